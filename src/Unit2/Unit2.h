@@ -1,0 +1,13 @@
+// The search window: lists the records whose chosen column matches a value.
+#pragma once
+
+#include <QWidget>
+
+class TForm2 : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TForm2(QWidget* parent = nullptr);
+};
+
+extern TForm2* Form2;

@@ -1,0 +1,132 @@
+#include "platform/platform.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QStringConverter>
+#include <QTextCodec>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+QTextCodec* Cp1251() {
+  static QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
+  return codec;
+}
+
+void CentreOnScreen(QWidget* window) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  window->adjustSize();
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(screen->availableGeometry().center());
+  window->move(frame.topLeft());
+}
+
+}  // namespace
+
+QString ProgramTitle() { return QStringLiteral("База Зоопарк"); }
+
+QString FromCp1251(const char* text) {
+  if (text == nullptr) return {};
+  return Cp1251()->toUnicode(text, static_cast<int>(std::strlen(text)));
+}
+
+std::string ToCp1251(const QString& text) {
+  QString one_line = text;
+  for (QChar& c : one_line) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
+  }
+  QByteArray bytes = Cp1251()->fromUnicode(one_line);
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+void ReadInto(const QString& text, char* buffer, std::size_t size) {
+  if (size == 0) return;
+  // One Windows-1251 byte a character; cut before converting so that a huge
+  // text is not converted whole.
+  std::string bytes = ToCp1251(text.left(static_cast<qsizetype>(size - 1)));
+  std::size_t length = bytes.size() < size - 1 ? bytes.size() : size - 1;
+  std::memcpy(buffer, bytes.data(), length);
+  buffer[length] = '\0';
+}
+
+void GetText(const QLineEdit* control, char* buffer, std::size_t size) {
+  ReadInto(control->text(), buffer, size);
+}
+
+void GetText(const QComboBox* control, char* buffer, std::size_t size) {
+  ReadInto(control->currentText(), buffer, size);
+}
+
+void SetText(QLineEdit* control, const char* text) {
+  QString value = FromCp1251(text);
+  if (control->text() != value) control->setText(value);
+}
+
+void SetText(QComboBox* control, const char* text) {
+  QString value = FromCp1251(text);
+  if (control->currentText() != value) control->setEditText(value);
+}
+
+char DecimalSeparator() {
+  QString point = QLocale().decimalPoint();
+  if (point.size() != 1) return '.';
+  std::string byte = ToCp1251(point);
+  if (byte.size() != 1 || byte[0] == '?' || static_cast<unsigned char>(byte[0]) < 0x20) return '.';
+  return byte[0];
+}
+
+bool Confirm(QWidget* parent, const QString& text, const QString& caption) {
+  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+  QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+  box.setDefaultButton(ok);
+  box.setEscapeButton(cancel);
+  CentreOnScreen(&box);
+  box.exec();
+  return box.clickedButton() == ok;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok, parent);
+  CentreOnScreen(&box);
+  box.exec();
+}
+
+Exception::Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
+
+QString Exception::Message() const { return QString::fromStdString(what()); }
+
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool Application::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowCurrentException();
+  }
+  return false;
+}
+
+void Application::ShowCurrentException() {
+  QString message;
+  try {
+    throw;
+  } catch (const Exception& e) {
+    message = e.Message();
+  } catch (const std::exception& e) {
+    message = QString::fromLocal8Bit(e.what());
+  } catch (...) {
+    // An exception of no known kind is shown with an empty message.
+  }
+  ShowError(QApplication::activeWindow(), message);
+}
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The thin layer between the windows and Qt: what the windows need in a form
+// Qt does not give directly. Texts cross this layer as zero-terminated
+// Windows-1251 bytes in fixed buffers, the form the register keeps them in.
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+
+namespace platform {
+
+// The program's title, the caption of its message boxes.
+QString ProgramTitle();
+
+// Windows-1251 bytes <-> Qt text. Characters that Windows-1251 cannot hold
+// become "?"; control characters (line breaks, tabs) become spaces, so a text
+// always fits on one line of the data file.
+QString FromCp1251(const char* text);
+std::string ToCp1251(const QString& text);
+
+// Puts at most size - 1 characters of text into buffer, then a terminating
+// zero. size 0 writes nothing.
+void ReadInto(const QString& text, char* buffer, std::size_t size);
+
+// A control's text into a fixed buffer, at most size - 1 characters.
+void GetText(const QLineEdit* control, char* buffer, std::size_t size);
+void GetText(const QComboBox* control, char* buffer, std::size_t size);
+
+// Sets a control's text from Windows-1251 bytes; does nothing when the
+// control shows that text already.
+void SetText(QLineEdit* control, const char* text);
+void SetText(QComboBox* control, const char* text);
+
+// The decimal separator of the user's regional settings, read at each call;
+// "." when it is not a single Windows-1251 character.
+char DecimalSeparator();
+
+// Modal confirmation: a question icon, the buttons "OK" and "Cancel", OK the
+// default and Esc answering Cancel, centred on the screen. True for OK.
+bool Confirm(QWidget* parent, const QString& text, const QString& caption);
+
+// Modal message with the error icon and the program's title as caption.
+void ShowError(QWidget* parent, const QString& text);
+
+// The program's own exception; its message is shown to the user as it is.
+class Exception : public std::runtime_error {
+ public:
+  explicit Exception(const QString& message);
+  QString Message() const;
+};
+
+// The application object: an exception that escapes an event handler is
+// shown in an error message box and the program goes on with the next event.
+class Application : public QApplication {
+ public:
+  Application(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+
+  // Shows the exception that is being handled (call inside a catch block).
+  static void ShowCurrentException();
+};
+
+}  // namespace platform

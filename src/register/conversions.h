@@ -1,0 +1,46 @@
+// Conversions between the register's field values and their text forms.
+// Plain functions over plain values; no state, no Qt. Texts are
+// zero-terminated single-byte (Windows-1251) strings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// "%i": 0 -> "0", -15 -> "-15", no sign for positives, no grouping.
+std::string IntToText(std::int32_t value);
+
+// Same text as IntToText for every value; used by the search result line.
+std::string IntToDecimal(std::int32_t value);
+
+// General format with 15 significant digits and the given decimal separator:
+// 4.2 -> "4.2", 1e-5 -> "1E-5", 1234567890123456 -> "1.23456789012346E15",
+// NaN -> "NAN", infinities -> "INF" / "-INF".
+std::string WeightToText(double weight, char decimal_separator);
+
+// Reads the number at the start of text as strtod does in the C locale,
+// with the register's own rules (capital INF/NAN only behind a sign, no
+// hexadecimal, at most 19 significant mantissa digits). Stores the value in
+// `value` and returns how many bytes the number took, leading white space
+// included; returns 0 and leaves `value` alone when the text does not begin
+// with a number. A null text holds no number.
+std::size_t ScanNumber(const char* text, double& value);
+
+// ScanNumber's value, or 0 when the text holds no number.
+double TextToNumber(const char* text);
+
+// TextToNumber, fraction dropped toward zero, then the low 32 bits.
+std::int32_t TextToInt(const char* text);
+
+// TextToNumber, stored as it comes (infinities and NaN included).
+double TextToWeight(const char* text);
+
+// The weight's fraction dropped toward zero, then the low 32 bits.
+std::int32_t WeightToInt(double weight);
+
+// What the user typed into a window: like TextToNumber, but the decimal
+// point may be either "." or the user's own separator, so that a weight the
+// card shows as "4,2" reads back as 4.2.
+double TypedTextToNumber(const char* text, char decimal_separator);
+std::int32_t TypedTextToInt(const char* text, char decimal_separator);
+double TypedTextToWeight(const char* text, char decimal_separator);
