@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Start-up benchmark: starts the program and a bare Qt window alternately
+# under one Xvfb server, RUNS times each, and prints the medians of the time
+# until the window is mapped and of the resident memory 500 ms after, and the
+# ratios program / bare.
+#
+#   startup.sh BUILD_DIR [RUNS]
+set -euo pipefail
+
+BUILD=${1:?usage: startup.sh BUILD_DIR [RUNS]}
+RUNS=${2:-15}
+ZOO="$BUILD/src/main/zoo"
+BARE="$BUILD/bench/startup/bare_window"
+TIMER="$BUILD/bench/startup/map_timer"
+
+if [[ -z "${STARTUP_BENCH_IN_XVFB:-}" ]]; then
+  export STARTUP_BENCH_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the program may look for its data file here; none is there
+
+# One warm-up each, not counted: the first start reads fonts and plugins from disk.
+"$TIMER" 500 "$ZOO" >/dev/null
+"$TIMER" 500 "$BARE" >/dev/null
+
+for ((i = 0; i < RUNS; i++)); do
+  "$TIMER" 500 "$ZOO" >>zoo.txt
+  "$TIMER" 500 "$BARE" >>bare.txt
+done
+
+median() {  # median of field $1 (name) in file $2
+  sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2" | sort -g |
+    awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+}
+
+zoo_ms=$(median map_ms zoo.txt)
+bare_ms=$(median map_ms bare.txt)
+zoo_kb=$(median rss_kb zoo.txt)
+bare_kb=$(median rss_kb bare.txt)
+echo "runs each:              $RUNS"
+awk -v a="$zoo_ms" -v b="$bare_ms" \
+  'BEGIN {printf "time to window (ms):   program %8.1f   bare %8.1f   ratio %.3f\n", a, b, a / b}'
+awk -v a="$zoo_kb" -v b="$bare_kb" \
+  'BEGIN {printf "resident memory (kB):  program %8.0f   bare %8.0f   ratio %.3f\n", a, b, a / b}'
