@@ -1,0 +1,331 @@
+#include "datafile/datafile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "register/conversions.h"
+
+namespace {
+
+// Count on one line, then five lines a record.
+constexpr int kLinesPerRecord = 5;
+constexpr std::size_t kMaxLines = 1 + kLinesPerRecord * MaxRecords;
+
+// The end-of-file mark of old text files; nothing at or after it is data.
+constexpr char kEndOfData = '\x1A';
+
+// Weights from this magnitude on keep only their first 19 significant
+// digits; the digit positions after them are written as zeros.
+constexpr double kLargeWeight = 1e13;
+constexpr int kLargeWeightDigits = 19;
+
+constexpr std::string_view kLineEnd = "\r\n";
+
+int ClampCount(std::int32_t count) {
+  if (count < 0) return 0;
+  if (count > MaxRecords) return MaxRecords;
+  return count;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void AppendInt(std::string& out, std::int32_t value) {
+  char buffer[16];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  out.append(buffer, result.ptr);
+  out += kLineEnd;
+}
+
+// A text is written as its bytes up to the terminator. Line ends and the
+// end-of-data mark inside a text would split its record on the next load and
+// shift every record after it, so they are written as spaces.
+void AppendText(std::string& out, const char* field, std::size_t field_size) {
+  const std::size_t length = strnlen(field, field_size);
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = field[i];
+    out += (c == '\r' || c == '\n' || c == kEndOfData) ? ' ' : c;
+  }
+  out += kLineEnd;
+}
+
+// A large weight: rounded to 19 significant digits, then laid out as a
+// fixed-point number with six decimals, zeros standing for the digits that
+// were not kept.
+void AppendLargeWeight(std::string& out, double magnitude) {
+  // "d.dddddddddddddddddde+XX": the 19 digits and the decimal exponent.
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
+                                    std::chars_format::scientific, kLargeWeightDigits - 1);
+  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  const std::size_t e = text.find('e');
+  char digits[kLargeWeightDigits];
+  digits[0] = text[0];
+  std::memcpy(digits + 1, text.data() + 2, kLargeWeightDigits - 1);
+  int exponent = 0;
+  std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);  // never negative
+
+  auto digit_at = [&](int position) {
+    return position < kLargeWeightDigits ? digits[position] : '0';
+  };
+  for (int position = 0; position <= exponent; ++position) out += digit_at(position);
+  out += '.';
+  for (int decimal = 1; decimal <= 6; ++decimal) out += digit_at(exponent + decimal);
+}
+
+// "%f" in the C locale for ordinary weights, whatever the process locale.
+void AppendWeight(std::string& out, double weight) {
+  if (std::isnan(weight)) {
+    out += std::signbit(weight) ? "-NAN" : "+NAN";
+  } else if (std::isinf(weight)) {
+    out += weight < 0 ? "-INF" : "+INF";
+  } else if (std::fabs(weight) >= kLargeWeight) {
+    if (weight < 0) out += '-';
+    AppendLargeWeight(out, std::fabs(weight));
+  } else {
+    char buffer[64];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, weight, std::chars_format::fixed, 6);
+    out.append(buffer, result.ptr);
+  }
+  out += kLineEnd;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Takes the next line off `rest` into `line`, without its line end and
+// without any CR byte. The end-of-data mark ends the last line and
+// everything after it is dropped. Text after the last line end is a line of
+// its own only when it holds something. Returns false when no line is left.
+bool NextLine(std::string_view& rest, std::string& line) {
+  line.clear();
+  const std::size_t end = rest.find_first_of(std::string_view("\n\x1A", 2));
+  const std::string_view raw = rest.substr(0, end);
+  std::size_t start = 0;
+  for (std::size_t cr; (cr = raw.find('\r', start)) != std::string_view::npos; start = cr + 1) {
+    line.append(raw.substr(start, cr - start));
+  }
+  line.append(raw.substr(start));
+  if (end == std::string_view::npos || rest[end] == kEndOfData) {
+    rest = {};
+    return !line.empty();
+  }
+  rest.remove_prefix(end + 1);
+  return true;
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// An integer at the start of the line: white space, an optional sign, at
+// least one digit. A value beyond 32 bits is taken as the nearest 32-bit
+// value. The rest of the line is ignored. Leaves `value` alone and returns
+// false when the line holds no integer.
+bool ScanInt(std::string_view line, std::int32_t& value) {
+  std::size_t i = 0;
+  while (i < line.size() && IsSpace(line[i])) ++i;
+  bool negative = false;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+  if (i == line.size() || line[i] < '0' || line[i] > '9') return false;
+
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
+    magnitude = magnitude * 10 + (line[i] - '0');
+    if (magnitude > kLimit) magnitude = kLimit;  // saturate; later digits cannot lower it
+  }
+  const std::int64_t signed_value = negative ? -magnitude : magnitude;
+  value = static_cast<std::int32_t>(
+      std::min<std::int64_t>(signed_value, std::numeric_limits<std::int32_t>::max()));
+  return true;
+}
+
+// The whole line is the text, cut to the field; a NUL byte ends it early,
+// as it would in the zero-terminated field anyway.
+template <std::size_t N>
+void StoreText(char (&field)[N], const std::string& line) {
+  CopyField(field, line.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+std::string ErrorText(int error) {
+  return std::strerror(error);
+}
+
+DataFileResult Failure(int error) {
+  return {false, ErrorText(error)};
+}
+
+// Reads a regular file's bytes up to the end of the last line the reader can
+// use, the end-of-data mark, or the end of the file, whichever comes first,
+// so that neither time nor memory depends on what follows the register.
+DataFileResult ReadDataBytes(int fd, std::string& bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return Failure(errno);
+  // A directory, a pipe or a device is no data file; a pipe could block and
+  // a device could supply bytes without end.
+  if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
+  if (!S_ISREG(info.st_mode)) return Failure(EINVAL);
+
+  std::size_t lines = 0;
+  char chunk[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return Failure(errno);
+    }
+    if (got == 0) break;
+    const std::string_view piece(chunk, static_cast<std::size_t>(got));
+    bytes.append(piece);
+    if (piece.find(kEndOfData) != std::string_view::npos) break;
+    for (const char c : piece) lines += c == '\n';
+    if (lines >= kMaxLines) break;
+  }
+  return {};
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// What a save gives the new file: the permissions of the file it replaces,
+// or those a newly created file gets.
+mode_t NewFileMode(const char* path) {
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
+  return 0666 & ~CurrentUmask();
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Makes the rename itself durable. The new file is already in place when
+// this runs, so a failure here cannot be undone and is not reported.
+void SyncDirectory(const std::string& directory) {
+  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+std::string FormatDataFile(const ZooTable& table) {
+  const int count = ClampCount(table.Count);
+  std::string out;
+  AppendInt(out, count);
+  for (int k = 0; k < count; ++k) {
+    const ZooRecord& record = table.Slots[k];
+    AppendInt(out, record.Number);
+    AppendText(out, record.Species, sizeof record.Species);
+    AppendText(out, record.Nickname, sizeof record.Nickname);
+    AppendInt(out, record.Age);
+    AppendWeight(out, record.Weight);
+  }
+  return out;
+}
+
+void ParseDataFile(ZooTable& table, std::string_view bytes) {
+  table.ResetRecords();
+
+  std::string line;
+  if (!NextLine(bytes, line)) return;
+  std::int32_t count = 0;
+  if (ScanInt(line, count)) table.Count = ClampCount(count);
+
+  // Records go into slots 0, 1, ... as long as lines remain, also beyond the
+  // Count-th (those slots are outside the register), but never beyond the
+  // table. A line without a value of its kind leaves its field alone.
+  for (ZooRecord& record : table.Slots) {
+    if (!NextLine(bytes, line)) return;
+    ScanInt(line, record.Number);
+    if (!NextLine(bytes, line)) return;
+    StoreText(record.Species, line);
+    if (!NextLine(bytes, line)) return;
+    StoreText(record.Nickname, line);
+    if (!NextLine(bytes, line)) return;
+    ScanInt(line, record.Age);
+    if (!NextLine(bytes, line)) return;
+    ScanNumber(line.c_str(), record.Weight);
+  }
+}
+
+DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
+  const std::string bytes = FormatDataFile(table);
+  const std::string target = path;
+  std::string temporary = target + ".XXXXXX";
+
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  if (fd < 0) return Failure(errno);
+
+  auto abandon = [&](int error, bool close_file) {
+    if (close_file) close(fd);
+    unlink(temporary.c_str());
+    return Failure(error);
+  };
+  if (fchmod(fd, NewFileMode(path)) != 0) return abandon(errno, true);
+  if (!WriteAll(fd, bytes)) return abandon(errno, true);
+  if (fsync(fd) != 0) return abandon(errno, true);
+  // The descriptor is gone after close() whatever it returns.
+  if (close(fd) != 0) return abandon(errno, false);
+  if (std::rename(temporary.c_str(), path) != 0) return abandon(errno, false);
+
+  SyncDirectory(DirectoryOf(target));
+  return {};
+}
+
+DataFileResult ReadDataFile(ZooTable& table, const char* path) {
+  std::string bytes;
+  DataFileResult result;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    result = Failure(errno);
+  } else {
+    result = ReadDataBytes(fd, bytes);
+    close(fd);
+  }
+  if (!result.ok) {
+    std::fputs(OpenErrorMessage().c_str(), stdout);
+    std::fflush(stdout);
+    return result;
+  }
+  ParseDataFile(table, bytes);
+  return result;
+}
+
+std::string OpenErrorMessage() {
+  return "\n Ошибка открытия файла \"dannie.txt\" ";
+}

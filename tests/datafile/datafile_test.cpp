@@ -1,0 +1,738 @@
+#include "datafile/datafile.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Windows-1251 bytes of the texts the tests use.
+const char* const kCat = "\xCA\xEE\xF8\xEA\xE0";            // Кошка
+const char* const kSima = "\xD1\xE8\xEC\xE0";               // Сима
+const char* const kHippo = "\xC1\xE8\xE3\xE8\xEC\xEE\xF2";  // Бигимот
+const char* const kBim = "\xC1\xE8\xEC";                    // Бим
+const char* const kPolarBear =
+    "\xC1\xE5\xEB\xFB\xE9 \xEC\xE5\xE4\xE2\xE5\xE4\xFC";  // Белый медведь
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+
+std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+void Store(ZooTable& table, int slot, std::int32_t number, const char* species,
+           const char* nickname, std::int32_t age, double weight) {
+  ZooRecord& record = table.Slots[slot];
+  record.Number = number;
+  CopyField(record.Species, species);
+  CopyField(record.Nickname, nickname);
+  record.Age = age;
+  record.Weight = weight;
+}
+
+void ExpectRecord(const ZooRecord& record, std::int32_t number, const char* species,
+                  const char* nickname, std::int32_t age, double weight) {
+  EXPECT_EQ(record.Number, number);
+  EXPECT_STREQ(record.Species, species);
+  EXPECT_STREQ(record.Nickname, nickname);
+  EXPECT_EQ(record.Age, age);
+  EXPECT_EQ(Bits(record.Weight), Bits(weight)) << record.Weight << " vs " << weight;
+}
+
+void ExpectCleared(const ZooRecord& record) {
+  ExpectRecord(record, 0, "", "", 0, 0.0);
+}
+
+// Every member and every slot, weights bit for bit.
+void ExpectSameTable(const ZooTable& actual, const ZooTable& expected) {
+  EXPECT_EQ(actual.Count, expected.Count);
+  EXPECT_EQ(actual.Current, expected.Current);
+  EXPECT_EQ(actual.EntryMode, expected.EntryMode);
+  for (int i = 0; i < MaxRecords; ++i) {
+    SCOPED_TRACE("slot " + std::to_string(i));
+    const ZooRecord& e = expected.Slots[i];
+    ExpectRecord(actual.Slots[i], e.Number, e.Species, e.Nickname, e.Age, e.Weight);
+  }
+}
+
+ZooTable TwoBuiltInRecords() {
+  ZooTable table;
+  table.LoadInitialRecords();
+  table.Count = 2;
+  return table;
+}
+
+// ---------------------------------------------------------------------------
+// The writer
+
+TEST(FormatDataFile, WritesTheTwoRecordExampleByteForByte) {
+  const std::string expected =
+      "2\r\n"
+      "1\r\n\xCA\xEE\xF8\xEA\xE0\r\n\xD1\xE8\xEC\xE0\r\n5\r\n4.200000\r\n"
+      "2\r\n\xC1\xE8\xE3\xE8\xEC\xEE\xF2\r\n\xC1\xE8\xEC\r\n8\r\n956.000000\r\n";
+  const std::string bytes = FormatDataFile(TwoBuiltInRecords());
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(bytes.size(), 64u);
+}
+
+TEST(FormatDataFile, WritesTheSevenBuiltInAnimalsAs36LinesOf229Bytes) {
+  ZooTable table;
+  table.LoadInitialRecords();
+  const std::string bytes = FormatDataFile(table);
+  EXPECT_EQ(bytes.size(), 229u);
+
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(bytes.substr(start, end - start));
+  }
+  EXPECT_EQ(start, bytes.size()) << "nothing may follow the last line end";
+  ASSERT_EQ(lines.size(), 36u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << "a bare CR or LF in " << line;
+  }
+  const std::vector<std::string> first_eleven = {"7", "1",    kCat, kSima, "5",         "4.200000",
+                                                 "2", kHippo, kBim, "8",   "956.000000"};
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 11), first_eleven);
+  EXPECT_EQ(lines[35], "562.000000");
+}
+
+TEST(FormatDataFile, WritesAnEmptyRegisterAsOneLine) {
+  ZooTable table;
+  table.LoadInitialRecords();
+  table.Count = 0;
+  EXPECT_EQ(FormatDataFile(table), "0\r\n");
+}
+
+TEST(FormatDataFile, WritesNumbersAndTextsAsTheyAre) {
+  ZooTable table;
+  table.Count = 1;
+  Store(table, 0, -2147483647 - 1, "", " two  words ", 2147483647, 0.0);
+  EXPECT_EQ(FormatDataFile(table),
+            "1\r\n-2147483648\r\n\r\n two  words \r\n2147483647\r\n0.000000\r\n");
+}
+
+// A line end inside a text would split the record on the next load.
+TEST(FormatDataFile, WritesLineBreakingBytesInsideTextsAsSpaces) {
+  ZooTable table;
+  table.Count = 1;
+  Store(table, 0, 1, "a\r\nb",
+        "c\x1A"
+        "d",
+        2, 3.0);
+  EXPECT_EQ(FormatDataFile(table), "1\r\n1\r\na  b\r\nc d\r\n2\r\n3.000000\r\n");
+}
+
+struct WeightCase {
+  double weight;
+  const char* text;
+};
+
+class WeightText : public ::testing::TestWithParam<WeightCase> {};
+
+TEST_P(WeightText, IsWrittenAsTheFixedPointLine) {
+  ZooTable table;
+  table.Count = 1;
+  Store(table, 0, 1, "a", "b", 1, GetParam().weight);
+  const std::string bytes = FormatDataFile(table);
+  const std::string prefix = "1\r\n1\r\na\r\nb\r\n1\r\n";
+  ASSERT_EQ(bytes.substr(0, prefix.size()), prefix);
+  EXPECT_EQ(bytes.substr(prefix.size()), std::string(GetParam().text) + "\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weights, WeightText,
+    ::testing::Values(WeightCase{4.2, "4.200000"}, WeightCase{956, "956.000000"},
+                      WeightCase{0.05, "0.050000"}, WeightCase{-3.25, "-3.250000"},
+                      WeightCase{1.23456789, "1.234568"}, WeightCase{0.0, "0.000000"},
+                      WeightCase{-0.0, "-0.000000"}, WeightCase{-1e-9, "-0.000000"},
+                      WeightCase{0.0000005, "0.000000"},  // the double lies just below the half
+                      WeightCase{2.5e-7, "0.000000"}, WeightCase{5e-324, "0.000000"},
+                      WeightCase{9999999999999.998, "9999999999999.998047"},
+                      // From 10^13 on only 19 significant digits come from the value.
+                      WeightCase{1e13, "10000000000000.000000"},
+                      WeightCase{12345678901234.56640625, "12345678901234.566410"},
+                      WeightCase{123456789012345.671875, "123456789012345.671900"},
+                      WeightCase{1e20, "100000000000000000000.000000"},
+                      WeightCase{-1e20, "-100000000000000000000.000000"},
+                      WeightCase{1e23, "99999999999999991610000.000000"},
+                      WeightCase{1e35, "99999999999999996860000000000000000.000000"},
+                      WeightCase{kInf, "+INF"}, WeightCase{-kInf, "-INF"}, WeightCase{kNan, "+NAN"},
+                      WeightCase{-kNan, "-NAN"}));
+
+TEST(FormatDataFile, WritesTheLargestWeightWithZerosAfterItsNineteenthDigit) {
+  ZooTable table;
+  table.Count = 1;
+  Store(table, 0, 1, "a", "b", 1, std::numeric_limits<double>::max());
+  EXPECT_EQ(FormatDataFile(table), "1\r\n1\r\na\r\nb\r\n1\r\n1797693134862315708" +
+                                       std::string(309 - 19, '0') + ".000000\r\n");
+}
+
+// Below 10^13 the writer gives exactly what "%f" gives in the C locale.
+TEST(FormatDataFile, MatchesPrintfBelowTenToTheThirteen) {
+  std::uint64_t state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    const double magnitude = std::ldexp(static_cast<double>(next() >> 11), -53);  // 0..1
+    const int scale = static_cast<int>(next() % 22) - 8;                          // 1e-8..1e13
+    double weight = magnitude * std::pow(10.0, scale);
+    if (std::fabs(weight) >= 1e13) continue;
+    if (next() & 1) weight = -weight;
+    ZooTable table;
+    table.Count = 1;
+    table.Slots[0].Weight = weight;
+    const std::string bytes = FormatDataFile(table);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%f\r\n", weight);
+    ASSERT_EQ(bytes.substr(bytes.size() - std::strlen(expected)), expected) << weight;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Writing and reading back
+
+class RoundTrip : public ::testing::Test {
+ protected:
+  // Writes `written`, reads it into a register that held the built-in
+  // animals, and returns what was read.
+  ZooTable WriteAndRead() {
+    ZooTable read;
+    read.LoadInitialRecords();
+    read.Current = 3;
+    read.EntryMode = Editing;
+    ParseDataFile(read, FormatDataFile(written));
+    EXPECT_EQ(read.Current, 3);
+    EXPECT_EQ(read.EntryMode, Editing);
+    EXPECT_EQ(read.Count, written.Count);
+    return read;
+  }
+
+  ZooTable written;
+};
+
+TEST_F(RoundTrip, GivesBackTheBuiltInAnimals) {
+  written.LoadInitialRecords();
+  const ZooTable read = WriteAndRead();
+  for (int i = 0; i < 7; ++i) {
+    const ZooRecord& e = written.Slots[i];
+    ExpectRecord(read.Slots[i], e.Number, e.Species, e.Nickname, e.Age, e.Weight);
+  }
+}
+
+TEST_F(RoundTrip, GivesBackTextsWithSpacesEmptyTextsAndFullFields) {
+  const std::string species_99(99, '\xE0');
+  const std::string nickname_49(49, 'x');
+  written.Count = 5;
+  Store(written, 0, 1, kPolarBear, "", 3, 410.5);
+  Store(written, 1, 2, "", kPolarBear, 0, 0.0);
+  Store(written, 2, 3, species_99.c_str(), nickname_49.c_str(), -4, -1.5);
+  Store(written, 3, -7, "  leading and trailing  ", "\t", 2147483647, 12.0);
+  Store(written, 4, 5, "12", "-3.5", 6, 7.0);  // texts that look like numbers
+  const ZooTable read = WriteAndRead();
+  ExpectRecord(read.Slots[0], 1, kPolarBear, "", 3, 410.5);
+  ExpectRecord(read.Slots[1], 2, "", kPolarBear, 0, 0.0);
+  ExpectRecord(read.Slots[2], 3, species_99.c_str(), nickname_49.c_str(), -4, -1.5);
+  ExpectRecord(read.Slots[3], -7, "  leading and trailing  ", "\t", 2147483647, 12.0);
+  ExpectRecord(read.Slots[4], 5, "12", "-3.5", 6, 7.0);
+  ExpectCleared(read.Slots[5]);  // was in use before the load
+}
+
+TEST_F(RoundTrip, GivesBackWeightsRoundedToSixDecimals) {
+  const std::vector<std::pair<double, double>> weights = {
+      {1.23456789, 1.234568},
+      {-0.0, -0.0},
+      {-1e-9, -0.0},
+      {1e-7, 0.0},
+      {0.1, 0.1},
+      {4.2, 4.2},
+      {9999999999999.998, 9999999999999.998047},
+      {1e13, 1e13},
+      {1e20, 1e20},
+      {1e23, 1e23},
+      {-123456789012345.671875, -123456789012345.671875},
+      {std::numeric_limits<double>::max(), std::numeric_limits<double>::max()},
+      {kInf, kInf},
+      {-kInf, -kInf}};
+  written.Count = static_cast<std::int32_t>(weights.size());
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    Store(written, static_cast<int>(i), 1, "a", "b", 1, weights[i].first);
+  }
+  const ZooTable read = WriteAndRead();
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    EXPECT_EQ(Bits(read.Slots[i].Weight), Bits(weights[i].second))
+        << weights[i].first << " came back as " << read.Slots[i].Weight;
+  }
+}
+
+TEST_F(RoundTrip, GivesBackNotANumberWithItsSign) {
+  written.Count = 2;
+  Store(written, 0, 1, "a", "b", 1, kNan);
+  Store(written, 1, 1, "a", "b", 1, -kNan);
+  const ZooTable read = WriteAndRead();
+  EXPECT_TRUE(std::isnan(read.Slots[0].Weight));
+  EXPECT_FALSE(std::signbit(read.Slots[0].Weight));
+  EXPECT_TRUE(std::isnan(read.Slots[1].Weight));
+  EXPECT_TRUE(std::signbit(read.Slots[1].Weight));
+}
+
+TEST_F(RoundTrip, GivesBackAFullRegister) {
+  written.Count = MaxRecords;
+  for (int i = 0; i < MaxRecords; ++i) {
+    const std::string name = "animal " + std::to_string(i);
+    Store(written, i, i + 1, name.c_str(), name.c_str(), i, i * 1.5);
+  }
+  const ZooTable read = WriteAndRead();
+  for (int i = 0; i < MaxRecords; ++i) {
+    const ZooRecord& e = written.Slots[i];
+    ExpectRecord(read.Slots[i], e.Number, e.Species, e.Nickname, e.Age, e.Weight);
+  }
+}
+
+TEST_F(RoundTrip, GivesBackAnEmptyRegister) {
+  written.Count = 0;
+  const ZooTable read = WriteAndRead();
+  for (int i = 0; i < 7; ++i) ExpectCleared(read.Slots[i]);
+}
+
+// ---------------------------------------------------------------------------
+// The reader
+
+// What the writer makes of the first two built-in animals, with `line_end`.
+std::string TwoRecordFile(const std::string& line_end, bool final_line_end = true) {
+  std::string file = "2" + line_end + "1" + line_end + kCat + line_end + kSima + line_end + "5" +
+                     line_end + "4.200000" + line_end + "2" + line_end + kHippo + line_end + kBim +
+                     line_end + "8" + line_end + "956.000000";
+  if (final_line_end) file += line_end;
+  return file;
+}
+
+class Reader : public ::testing::Test {
+ protected:
+  // The register before the load: the built-in animals, with slot 7 (a
+  // free slot) holding an earlier record, showing record 4 while editing.
+  void SetUp() override {
+    table.LoadInitialRecords();
+    Store(table, 7, 99, "old", "older", 9, 9.5);
+    table.Current = 4;
+    table.EntryMode = Editing;
+  }
+
+  void Read(std::string_view bytes) {
+    ParseDataFile(table, bytes);
+    EXPECT_EQ(table.Current, 4);
+    EXPECT_EQ(table.EntryMode, Editing);
+  }
+
+  void ExpectTwoRecords() {
+    ExpectRecord(table.Slots[0], 1, kCat, kSima, 5, 4.2);
+    ExpectRecord(table.Slots[1], 2, kHippo, kBim, 8, 956.0);
+  }
+
+  // Slots 2..6 were in use before the load, slot 7 was not.
+  void ExpectRestClearedAndFreeSlotKept(int first_cleared = 2) {
+    for (int i = first_cleared; i < 7; ++i) {
+      SCOPED_TRACE("slot " + std::to_string(i));
+      ExpectCleared(table.Slots[i]);
+    }
+    ExpectRecord(table.Slots[7], 99, "old", "older", 9, 9.5);
+  }
+
+  ZooTable table;
+};
+
+TEST_F(Reader, ReadsEveryLineEndAlike) {
+  const std::vector<std::string> files = {
+      TwoRecordFile("\r\n"),
+      TwoRecordFile("\n"),
+      TwoRecordFile("\r\n", false),
+      TwoRecordFile("\n", false),
+      TwoRecordFile("\r\r\n"),
+      TwoRecordFile("\n") + "\r",
+      TwoRecordFile("\r\n") +
+          "\x1A"
+          "garbage\r\n7\r\n",
+  };
+  for (const std::string& file : files) {
+    SCOPED_TRACE(::testing::PrintToString(file));
+    SetUp();
+    Read(file);
+    EXPECT_EQ(table.Count, 2);
+    ExpectTwoRecords();
+    ExpectRestClearedAndFreeSlotKept();
+  }
+}
+
+TEST_F(Reader, DropsCarriageReturnsInsideLines) {
+  Read("1\r\n1\r\n\xCA\xEE\r\xF8\xEA\xE0\r\n\r\xD1\xE8\xEC\xE0\r\n5\r\n4.2\r\r\n");
+  EXPECT_EQ(table.Count, 1);
+  ExpectRecord(table.Slots[0], 1, kCat, kSima, 5, 4.2);
+}
+
+TEST_F(Reader, StopsAtTheEndOfDataMark) {
+  Read("2\r\n1\r\n\xCA\xEE\xF8\x1A\xEA\xE0\r\n\xD1\xE8\xEC\xE0\r\n5\r\n4.2\r\n");
+  EXPECT_EQ(table.Count, 2);
+  ExpectRecord(table.Slots[0], 1, "\xCA\xEE\xF8", "", 0, 0.0);
+  ExpectRestClearedAndFreeSlotKept(1);
+}
+
+TEST_F(Reader, KeepsCountAndClearsTheRecordsOfAnEmptyFile) {
+  for (const char* file : {"", "\r\n", "\x1A", "\r"}) {
+    SCOPED_TRACE(::testing::PrintToString(std::string(file)));
+    SetUp();
+    Read(file);
+    EXPECT_EQ(table.Count, 7);
+    ExpectRestClearedAndFreeSlotKept(0);
+  }
+}
+
+TEST_F(Reader, KeepsCountWhenTheFirstLineHoldsNoNumber) {
+  Read("seven\r\n" + TwoRecordFile("\r\n").substr(3));
+  EXPECT_EQ(table.Count, 7);
+  ExpectTwoRecords();
+  ExpectRestClearedAndFreeSlotKept();
+}
+
+TEST_F(Reader, TakesCountFromTheFirstLineWhateverFollows) {
+  // More records announced than follow: the rest of the register is cleared
+  // where it was in use and kept where it was free.
+  std::string file = TwoRecordFile("\r\n");
+  file[0] = '9';
+  Read(file);
+  EXPECT_EQ(table.Count, 9);
+  ExpectTwoRecords();
+  ExpectRestClearedAndFreeSlotKept();
+
+  // Fewer announced than follow: the later records fill the slots behind the
+  // register without belonging to it.
+  SetUp();
+  file[0] = '1';
+  Read(file);
+  EXPECT_EQ(table.Count, 1);
+  ExpectTwoRecords();
+}
+
+TEST_F(Reader, KeepsCountWithinTheTable) {
+  const std::vector<std::pair<std::string, int>> cases = {
+      {"50", 50},
+      {"51", 50},
+      {"-1", 0},
+      {"2147483647", 50},
+      {"99999999999999999999", 50},
+      {"-99999999999999999999", 0},
+      {"  +3 apples", 3},
+      {"\t-0", 0},
+      {"4.9", 4},
+      {"- 4", 7},
+      {"+", 7},
+      {"0x10", 0},
+  };
+  for (const auto& [first_line, count] : cases) {
+    SCOPED_TRACE(first_line);
+    SetUp();
+    Read(first_line + "\r\n");
+    EXPECT_EQ(table.Count, count);
+  }
+}
+
+TEST_F(Reader, ReadsNumberLinesByTheirLeadingNumber) {
+  struct Case {
+    const char* line;
+    std::int32_t value;  // 0: the cleared value, nothing stored
+  };
+  const Case cases[] = {
+      {"12", 12},
+      {"  -12 kg", -12},
+      {"+7", 7},
+      {"7.9", 7},
+      {"1e3", 1},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"\xCA", 0},
+      {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},
+      {"2147483648", 2147483647},
+      {"-2147483649", -2147483647 - 1},
+      {"000000000000000000000000000042", 42},
+      {"99999999999999999999999", 2147483647},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    SetUp();
+    Read(std::string("1\n") + c.line + "\nspecies\nnick\n" + c.line + "\n1.5\n");
+    ExpectRecord(table.Slots[0], c.value, "species", "nick", c.value, 1.5);
+  }
+}
+
+TEST_F(Reader, ReadsWeightLinesByTheirLeadingNumber) {
+  const std::pair<const char*, double> cases[] = {
+      {"4.200000", 4.2}, {" -3.25", -3.25}, {"5.", 5.0},     {".5", 0.5},   {"1e3", 1000.0},
+      {"4,2", 4.0},      {"+INF", kInf},    {"-INF", -kInf}, {"INF", 0.0},  {"abc", 0.0},
+      {"", 0.0},         {"1e400", kInf},   {"1e-400", 0.0}, {"0x1A", 0.0},
+  };
+  for (const auto& [line, weight] : cases) {
+    SCOPED_TRACE(line);
+    SetUp();
+    Read(std::string("1\n1\ns\nn\n1\n") + line + "\n");
+    ExpectRecord(table.Slots[0], 1, "s", "n", 1, weight);
+  }
+}
+
+// A field without a value keeps what it held; the next line is still the
+// next field, so the records behind it are not taken out of step.
+TEST_F(Reader, KeepsTheFollowingFieldsInStepAfterABadLine) {
+  Read(std::string("2\r\nfirst\r\n\r\n\r\nold\r\nheavy\r\n2\r\n") + kHippo + "\r\n" + kBim +
+       "\r\n8\r\n956\r\n");
+  ExpectRecord(table.Slots[0], 0, "", "", 0, 0.0);
+  ExpectRecord(table.Slots[1], 2, kHippo, kBim, 8, 956.0);
+}
+
+TEST_F(Reader, CutsLongTextsToTheirFields) {
+  const std::string long_text(100000, 'w');
+  Read("1\n1\n" + long_text + "\n" + long_text + "\n2\n3\n");
+  ExpectRecord(table.Slots[0], 1, std::string(kSpeciesSize - 1, 'w').c_str(),
+               std::string(kNicknameSize - 1, 'w').c_str(), 2, 3.0);
+}
+
+TEST_F(Reader, EndsATextAtANulByte) {
+  Read(std::string("1\n1\nab\0cd\nn\n2\n3\n", 16));
+  ExpectRecord(table.Slots[0], 1, "ab", "n", 2, 3.0);
+}
+
+TEST_F(Reader, ReadsAtMostFiftyRecords) {
+  std::string file = "3000\r\n";
+  for (int i = 0; i < 3000; ++i) {
+    file += std::to_string(i + 1) + "\r\nspecies " + std::to_string(i) + "\r\nnick\r\n" +
+            std::to_string(i) + "\r\n1.5\r\n";
+  }
+  Read(file);
+  EXPECT_EQ(table.Count, MaxRecords);
+  for (int i = 0; i < MaxRecords; ++i) {
+    ExpectRecord(table.Slots[i], i + 1, ("species " + std::to_string(i)).c_str(), "nick", i, 1.5);
+  }
+}
+
+TEST_F(Reader, SurvivesOneHugeLine) {
+  const std::vector<std::string> files = {
+      std::string(4 << 20, '7'),
+      "1\n" + std::string(4 << 20, '9') + "\n",
+      "1\n1\ns\nn\n1\n" + std::string(4 << 20, ' ') + "2.5\n",
+      "1\n1\ns\nn\n1\n" + std::string(4 << 20, '0') + "2.5\n",
+      std::string(4 << 20, '\xFF'),
+  };
+  for (const std::string& file : files) {
+    SetUp();
+    Read(file);
+    EXPECT_GE(table.Count, 0);
+    EXPECT_LE(table.Count, MaxRecords);
+  }
+  EXPECT_EQ(table.Slots[0].Weight, 0.0);  // the last file put nothing there
+}
+
+TEST_F(Reader, SurvivesBinaryBytes) {
+  std::string file;
+  for (int i = 0; i < 4096; ++i) file += static_cast<char>((i * 37 + 11) & 0xFF);
+  Read(file);
+  EXPECT_GE(table.Count, 0);
+  EXPECT_LE(table.Count, MaxRecords);
+  for (const ZooRecord& record : table.Slots) {
+    EXPECT_NE(std::memchr(record.Species, '\0', sizeof record.Species), nullptr);
+    EXPECT_NE(std::memchr(record.Nickname, '\0', sizeof record.Nickname), nullptr);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The file on disk
+
+class DataFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zoo-datafile-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    directory = pattern;
+    path = (directory / "dannie.txt").string();
+    table.LoadInitialRecords();
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(directory, ignored);
+  }
+
+  static std::string Contents(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static void Put(const std::string& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+  }
+
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static mode_t Mode(const std::string& file) {
+    struct stat info {};
+    stat(file.c_str(), &info);
+    return info.st_mode & 07777;
+  }
+
+  fs::path directory;
+  std::string path;
+  ZooTable table;
+};
+
+TEST_F(DataFile, SavesTheRegisterAndLoadsItBack) {
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
+
+  ZooTable loaded;
+  Store(loaded, 20, 1, "kept", "kept", 1, 1.0);
+  const DataFileResult read = ReadDataFile(loaded, path.c_str());
+  ASSERT_TRUE(read.ok) << read.error;
+  ZooTable expected = table;
+  Store(expected, 20, 1, "kept", "kept", 1, 1.0);
+  ExpectSameTable(loaded, expected);
+}
+
+TEST_F(DataFile, ReplacesAnOldFileAndKeepsItsPermissions) {
+  Put(path, std::string(10000, 'x'));
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Mode(path), 0640u);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
+}
+
+TEST_F(DataFile, GivesANewFileTheUsualPermissions) {
+  const mode_t old_mask = umask(027);
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  umask(old_mask);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(Mode(path), 0640u);
+}
+
+TEST_F(DataFile, UsesDannieTxtInTheCurrentDirectory) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(directory);
+  const DataFileResult saved = WriteDataFile(table);
+  ZooTable loaded;
+  const DataFileResult read = ReadDataFile(loaded);
+  fs::current_path(previous);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(loaded.Count, 7);
+}
+
+TEST_F(DataFile, FailedSaveLeavesEverythingAsItWas) {
+  const ZooTable before = table;
+  // dannie.txt is a directory; the directory of the file does not exist.
+  const std::string as_directory = path;
+  fs::create_directory(as_directory);
+  Put(as_directory + "/inside", "untouched");
+  const std::string missing_directory = (directory / "missing" / "dannie.txt").string();
+
+  for (const std::string& target : {as_directory, missing_directory}) {
+    SCOPED_TRACE(target);
+    const DataFileResult saved = WriteDataFile(table, target.c_str());
+    EXPECT_FALSE(saved.ok);
+    EXPECT_FALSE(saved.error.empty());
+    ExpectSameTable(table, before);
+  }
+  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"}) << "a temporary was left behind";
+  EXPECT_EQ(Contents(as_directory + "/inside"), "untouched");
+  EXPECT_EQ(WriteDataFile(table, missing_directory.c_str()).error, std::strerror(ENOENT));
+}
+
+// A write that fails midway, as on a full disk: the old file stays byte for
+// byte and the temporary goes. Run in a child, whose file size limit makes
+// every write past 100 bytes fail.
+TEST_F(DataFile, SaveFailingMidwayKeepsTheOldFile) {
+  const std::string old_bytes = "old contents\r\n";
+  Put(path, old_bytes);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const DataFileResult saved = WriteDataFile(table, path.c_str());
+    const bool as_expected = !saved.ok && saved.error == std::strerror(EFBIG);
+    _exit(as_expected ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
+  EXPECT_EQ(Contents(path), old_bytes);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
+}
+
+TEST_F(DataFile, FailedLoadLeavesTheRegisterAsItWas) {
+  fs::create_directory(directory / "a directory");
+  const std::string cases[] = {path, (directory / "a directory").string(), "/dev/zero"};
+  table.Current = 5;
+  table.EntryMode = Editing;
+  const ZooTable before = table;
+  for (const std::string& source : cases) {
+    SCOPED_TRACE(source);
+    ::testing::internal::CaptureStdout();
+    const DataFileResult read = ReadDataFile(table, source.c_str());
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(read.ok);
+    EXPECT_FALSE(read.error.empty());
+    EXPECT_EQ(output, OpenErrorMessage());
+    ExpectSameTable(table, before);
+  }
+}
+
+TEST(OpenErrorMessage, NamesTheFile) {
+  EXPECT_EQ(OpenErrorMessage(), "\n Ошибка открытия файла \"dannie.txt\" ");
+}
+
+TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {
+  std::string file = "60\n";
+  for (int i = 0; i < 200000; ++i) file += "1\ns\nn\n2\n3\n";
+  Put(path, file);
+  const DataFileResult read = ReadDataFile(table, path.c_str());
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(table.Count, MaxRecords);
+  ExpectRecord(table.Slots[49], 1, "s", "n", 2, 3.0);
+}
+
+}  // namespace
