@@ -468,3 +468,76 @@ TEST(WeightToText, SpecialValuesReadBackAsTheRulesSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The process locale must not matter: a program that follows a region with
+// "," as its decimal point still reads and writes these texts the same way.
+
+// Switches the C locale to one with "," as its decimal point for the test's
+// duration: an installed one if there is one, else one compiled for the test
+// with localedef. Skips the test when neither can be had.
+class CommaLocaleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8",
+                             "fr_FR.UTF-8", "ru_RU.CP1251"}) {
+      if (TrySetLocale(name)) return;
+    }
+    if (CompileLocale() && TrySetLocale("ru_RU.UTF-8")) return;
+    GTEST_SKIP() << "no locale with a \",\" decimal point can be had here";
+  }
+
+  void TearDown() override {
+    std::setlocale(LC_ALL, "C");
+    if (!locale_dir_.empty()) {
+      unsetenv("LOCPATH");
+      std::system(("rm -rf '" + locale_dir_ + "'").c_str());
+    }
+  }
+
+ private:
+  static bool TrySetLocale(const char* name) {
+    if (std::setlocale(LC_ALL, name) == nullptr) return false;
+    if (std::strcmp(std::localeconv()->decimal_point, ",") == 0) return true;
+    std::setlocale(LC_ALL, "C");
+    return false;
+  }
+
+  bool CompileLocale() {
+    char dir[] = "/tmp/conversions_test_locale_XXXXXX";
+    if (mkdtemp(dir) == nullptr) return false;
+    locale_dir_ = dir;
+    const std::string command =
+        "localedef -i ru_RU -f UTF-8 '" + locale_dir_ + "/ru_RU.UTF-8' >/dev/null 2>&1";
+    std::system(command.c_str());  // warnings give a nonzero status but a usable locale
+    setenv("LOCPATH", locale_dir_.c_str(), 1);
+    return true;
+  }
+
+  std::string locale_dir_;
+};
+
+TEST_F(CommaLocaleTest, TextsDoNotFollowTheProcessLocale) {
+  char c_library[32];
+  std::snprintf(c_library, sizeof c_library, "%.1f", 4.2);
+  ASSERT_STREQ(c_library, "4,2") << "the locale is not in force";
+
+  EXPECT_EQ(TextToNumber("4.2"), 4.2);
+  EXPECT_EQ(TextToNumber("4,2"), 4.0);
+  EXPECT_EQ(TextToNumber("1.23E-5"), 1.23e-5);
+  EXPECT_EQ(TextToInt("7.9"), 7);
+  EXPECT_EQ(TypedTextToWeight("4,2", '.'), 4.0);
+  EXPECT_EQ(TypedTextToWeight("4,2", ','), 4.2);
+  EXPECT_EQ(WeightToText(4.2, '.'), "4.2");
+  EXPECT_EQ(WeightToText(1.23e-5, '.'), "1.23E-5");
+  EXPECT_EQ(WeightToText(1234567890123456, ','), "1,23456789012346E15");
+  EXPECT_EQ(IntToText(-2147483647 - 1), "-2147483648");
+  // A no-break space is white space in some locales, never in these texts.
+  EXPECT_EQ(TextToNumber("\xA0"
+                         "5"),
+            0.0);
+}
+
+}  // namespace
