@@ -23,24 +23,31 @@ std::string WeightToText(double weight, char decimal_separator);
 // hexadecimal, at most 19 significant mantissa digits). Stores the value in
 // `value` and returns how many bytes the number took, leading white space
 // included; returns 0 and leaves `value` alone when the text does not begin
-// with a number. A null text holds no number.
+// with a number. A null text holds no number. "+NAN" and "-NAN" give a NaN
+// with that sign bit.
 std::size_t ScanNumber(const char* text, double& value);
 
 // ScanNumber's value, or 0 when the text holds no number.
 double TextToNumber(const char* text);
 
 // TextToNumber, fraction dropped toward zero, then the low 32 bits.
+// A magnitude of 2^63 or more, an infinity or NaN has no such integer and
+// gives 0, the same as a text that holds no number ("1e19", "+INF" -> 0).
 std::int32_t TextToInt(const char* text);
 
 // TextToNumber, stored as it comes (infinities and NaN included).
 double TextToWeight(const char* text);
 
 // The weight's fraction dropped toward zero, then the low 32 bits.
+// A magnitude of 2^63 or more, an infinity or NaN gives 0, as in TextToInt.
 std::int32_t WeightToInt(double weight);
 
 // What the user typed into a window: like TextToNumber, but the decimal
 // point may be either "." or the user's own separator, so that a weight the
-// card shows as "4,2" reads back as 4.2.
+// card shows as "4,2" reads back as 4.2. Only the first point of either kind
+// counts ("1,5.3" reads 1.5 with ","). With "." they read exactly like the
+// plain functions, and so do they with a separator that could itself be
+// part of a number (a digit, a sign, "e", white space).
 double TypedTextToNumber(const char* text, char decimal_separator);
 std::int32_t TypedTextToInt(const char* text, char decimal_separator);
 double TypedTextToWeight(const char* text, char decimal_separator);
