@@ -171,6 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WeightCase{0.0000005, "0.000000"},  // the double lies just below the half
                       WeightCase{2.5e-7, "0.000000"}, WeightCase{5e-324, "0.000000"},
                       WeightCase{9999999999999.998, "9999999999999.998047"},
+                      // Exact ties at the seventh decimal go to the even digit, as in printf.
+                      WeightCase{0.0078125, "0.007812"}, WeightCase{0.0234375, "0.023438"},
                       // From 10^13 on only 19 significant digits come from the value.
                       WeightCase{1e13, "10000000000000.000000"},
                       WeightCase{12345678901234.56640625, "12345678901234.566410"},
