@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <system_error>
 
 #include "register/conversions.h"
 
@@ -152,13 +152,6 @@ bool ScanInt(std::string_view line, std::int32_t& value) {
   return true;
 }
 
-// The whole line is the text, cut to the field; a NUL byte ends it early,
-// as it would in the zero-terminated field anyway.
-template <std::size_t N>
-void StoreText(char (&field)[N], const std::string& line) {
-  CopyField(field, line.c_str());
-}
-
 // ---------------------------------------------------------------------------
 // Files
 
@@ -273,9 +266,10 @@ void ParseDataFile(ZooTable& table, std::string_view bytes) {
     if (!NextLine(bytes, line)) return;
     ScanInt(line, record.Number);
     if (!NextLine(bytes, line)) return;
-    StoreText(record.Species, line);
+    // A text is its whole line, cut to the field (and at a NUL byte).
+    CopyField(record.Species, line.c_str());
     if (!NextLine(bytes, line)) return;
-    StoreText(record.Nickname, line);
+    CopyField(record.Nickname, line.c_str());
     if (!NextLine(bytes, line)) return;
     ScanInt(line, record.Age);
     if (!NextLine(bytes, line)) return;

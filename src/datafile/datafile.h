@@ -17,12 +17,29 @@
 
 inline constexpr const char* kDataFileName = "dannie.txt";
 
-// The exact bytes of the file for the records in use.
+// The exact bytes of the file for the records in use: Count, then per record
+// Number, Species, Nickname, Age and Weight, each line ending in CR LF.
+// Integers in decimal; texts as stored, except that CR, LF and 0x1A inside a
+// text are written as spaces (they would split the record); weights with six
+// decimals and "." whatever the locale. From 10^13 on only the first 19
+// significant digits of a weight are written, zeros take the later digit
+// positions; infinities are "+INF"/"-INF", NaN "+NAN"/"-NAN" by its sign.
 std::string FormatDataFile(const ZooTable& table);
 
-// Fills the register from the bytes of a data file: clears the records in
-// use, then reads Count (kept within 0..MaxRecords) and at most MaxRecords
-// records. A field whose line holds no value of its kind keeps what it held.
+// Fills the register from the bytes of a data file. CR bytes are dropped
+// wherever they stand, so CR LF and LF both end a line; a 0x1A byte ends the
+// data. Clears the records in use, then reads the first line as Count and
+// each further group of five lines as the next slot's fields, into slots 0,
+// 1, ... as long as lines last, at most MaxRecords of them (records behind
+// the Count-th fill the following slots but stay outside the register).
+// - A text field is its whole line, cut to the field (and at a NUL byte).
+// - A number field is the number at the start of its line after white
+//   space; the rest of the line is ignored. Integers beyond 32 bits read as
+//   the nearest 32-bit value; weights are read as ScanNumber reads them.
+// - A line without a number of its kind stores nothing: the field keeps what
+//   it held, and the next line is still the next field.
+// - Count is kept within 0..MaxRecords (below 0 gives 0, above gives
+//   MaxRecords); an empty file or a first line without a number leaves it.
 // Current and EntryMode are not touched.
 void ParseDataFile(ZooTable& table, std::string_view bytes);
 
@@ -37,9 +54,12 @@ struct DataFileResult {
 // left as it was, the temporary is removed and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
-// Reads `path` into the register. When the file cannot be opened or read the
-// register is left exactly as it was, OpenErrorMessage() goes to standard
-// output and the result says why.
+// Reads `path` into the register. Only regular files are read, and only as
+// far as the lines of MaxRecords records, so neither time nor memory depends
+// on what follows them. When the file cannot be opened or read (missing,
+// access refused, a directory or device, an I/O error) the register is left
+// exactly as it was, OpenErrorMessage() goes to standard output and the
+// result says why; the caller shows that to the user as well.
 DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName);
 
 // The message written to standard output when the file cannot be opened
