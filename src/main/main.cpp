@@ -1,8 +1,279 @@
 #include "main/main.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QStatusBar>
+
+#include "Unit2/Unit2.h"
+#include "platform/platform.h"
+#include "register/conversions.h"
+
 TForm1* Form1 = nullptr;
 
+namespace {
+
+// Size of the buffer a card box is read into: at most 99 characters.
+constexpr std::size_t kBoxBufferSize = 100;
+
+void SetBox(QLineEdit* box, const std::string& text) {
+  platform::SetText(box, text.c_str());
+}
+
+}  // namespace
+
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-  setWindowTitle(QStringLiteral("База Зоопарк"));
+  setupUi(this);
+
+  StatusLine = new QLabel(StatusBar1);
+  StatusLine->setObjectName(QStringLiteral("StatusLine"));
+  StatusBar1->addPermanentWidget(StatusLine, 1);
+
+  // The window keeps the size its form gives it: client area below the menu
+  // bar exactly as large as the card and the status line.
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+  connect(N221, &QAction::triggered, this, &TForm1::N221Click);
+  connect(N1, &QAction::triggered, this, &TForm1::N1Click);
+  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
+  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
+  connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+  connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+  connect(N9, &QAction::triggered, this, &TForm1::N9Click);
+  connect(N10, &QAction::triggered, this, &TForm1::N10Click);
+  connect(N12, &QAction::triggered, this, &TForm1::N12Click);
+  connect(N13, &QAction::triggered, this, &TForm1::N13Click);
+
+  FormCreate();
+  platform::CentreOnScreen(this);
+}
+
+void TForm1::FormCreate() {
   Table.LoadInitialRecords();
+  ShowRecord();
+  SetStatus(QStringLiteral("Просмотр записей"));
+  // The window starts viewing the first record, yet announces adding: a
+  // first accept appends, since EntryMode starts as Adding.
+  SetStatus(QStringLiteral("Добавление записи"));
+  SetMode(ViewMode);
+  ShowCount();
+}
+
+// ---- The modes ----
+
+void TForm1::SetMode(CardMode mode) {
+  // Which controls each mode enables. The add button is always on and the
+  // number and count boxes always off: the user never types those.
+  struct ModeSettings {
+    bool browsing;   // navigation, delete, edit and search buttons
+    bool entering;   // accept and cancel buttons, the four editable boxes
+    int entry_mode;  // what a later accept does; -1 keeps it
+  };
+  static constexpr ModeSettings kModes[] = {
+      /* ViewMode */ {true, false, -1},
+      /* AddMode */ {false, true, Adding},
+      /* EditMode */ {false, true, Editing},
+  };
+  const ModeSettings& settings = kModes[mode];
+
+  for (QWidget* control : {Button1, Button2, Button3, Button4, Button6, Button7, Button10}) {
+    control->setEnabled(settings.browsing);
+  }
+  for (QWidget* control :
+       std::initializer_list<QWidget*>{Button8, Button9, Edit2, Edit3, Edit12, Edit13}) {
+    control->setEnabled(settings.entering);
+  }
+  Button5->setEnabled(true);
+  Edit1->setEnabled(false);
+  Edit4->setEnabled(false);
+  if (settings.entry_mode >= 0) Table.EntryMode = settings.entry_mode;
+}
+
+void TForm1::SetStatus(const QString& text) {
+  StatusLine->setText(text);
+}
+
+QString TForm1::StatusText() const {
+  return StatusLine->text();
+}
+
+void TForm1::ShowCount() {
+  SetBox(Edit4, IntToText(Table.Count));
+}
+
+void TForm1::ClearCard() {
+  for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit12, Edit13}) box->clear();
+}
+
+void TForm1::ShowRecord() {
+  // An empty register has no record to show, whatever its first slot holds.
+  if (Table.Count == 0) {
+    ClearCard();
+    return;
+  }
+  const ZooRecord& record = Table.CurrentSlot();
+  SetBox(Edit1, IntToText(record.Number));
+  platform::SetText(Edit2, record.Species);
+  platform::SetText(Edit3, record.Nickname);
+  SetBox(Edit12, IntToText(record.Age));
+  SetBox(Edit13, WeightToText(record.Weight, platform::DecimalSeparator()));
+}
+
+// ---- Navigation and search ----
+
+void TForm1::Button1Click() {
+  Table.MoveFirst();
+  ShowRecord();
+  SetStatus(QStringLiteral("Просмотр записей"));
+}
+
+void TForm1::Button2Click() {
+  Table.MovePrevious();
+  ShowRecord();
+  SetStatus(QStringLiteral("Просмотр записей"));
+}
+
+void TForm1::Button3Click() {
+  Table.MoveNext();
+  ShowRecord();
+  SetStatus(QStringLiteral("Просмотр записей"));
+}
+
+void TForm1::Button4Click() {
+  Table.MoveLast();
+  ShowRecord();
+  SetStatus(QStringLiteral("Просмотр записей"));
+}
+
+void TForm1::Button10Click() {
+  SetStatus(QStringLiteral("Поиск записей"));
+  if (Form2 == nullptr) return;
+  Form2->show();
+  Form2->raise();
+  Form2->activateWindow();
+}
+
+// ---- Entry commands ----
+
+void TForm1::Button5Click() {
+  SetMode(AddMode);
+  ClearCard();
+  SetStatus(QStringLiteral("Добавление записи"));
+  SetBox(Edit1, IntToText(Table.Count + 1));
+}
+
+void TForm1::Button6Click() {
+  SetStatus(QStringLiteral("Удаление записи"));
+  // With no record at Current there is nothing to ask about.
+  if (Table.HasCurrentRecord() &&
+      platform::Confirm(this, QStringLiteral("Вы уверены что хотите удалить текущую запись?"),
+                        QStringLiteral("Confirm"))) {
+    Table.DeleteCurrent();
+    ShowRecord();
+  }
+  ShowCount();
+}
+
+void TForm1::Button7Click() {
+  SetMode(EditMode);
+  SetStatus(QStringLiteral("Редактирование записи"));
+}
+
+void TForm1::Button8Click() {
+  const char separator = platform::DecimalSeparator();
+  char number[kBoxBufferSize];
+  char species[kBoxBufferSize];
+  char nickname[kBoxBufferSize];
+  char age[kBoxBufferSize];
+  char weight[kBoxBufferSize];
+  platform::GetText(Edit1, number, sizeof number);
+  platform::GetText(Edit2, species, sizeof species);
+  platform::GetText(Edit3, nickname, sizeof nickname);
+  platform::GetText(Edit12, age, sizeof age);
+  platform::GetText(Edit13, weight, sizeof weight);
+
+  if (!Table.CommitEntry(TypedTextToInt(number, separator), species, nickname,
+                         TypedTextToInt(age, separator), TypedTextToWeight(weight, separator))) {
+    // Nothing was stored: stay in the entry with the typed texts, so that
+    // the user can cancel, or delete a record first, without losing them.
+    platform::ShowWarning(
+        this,
+        Table.EntryMode == Adding
+            ? QStringLiteral("В реестре не может быть больше %1 записей. Запись не добавлена.")
+                  .arg(MaxRecords)
+            : QStringLiteral("Нет текущей записи для изменения. Запись не сохранена."));
+    return;
+  }
+  // The card keeps the texts as typed; the next command that shows a record
+  // shows the values as stored.
+  SetMode(ViewMode);
+  SetStatus(QStringLiteral("Просмотр записей"));
+  ShowCount();
+}
+
+void TForm1::Button9Click() {
+  SetMode(ViewMode);
+  SetStatus(QStringLiteral("Просмотр записей"));
+  Button1Click();
+}
+
+// ---- Menu ----
+
+void TForm1::N221Click() {
+  Button1Click();
+}
+void TForm1::N1Click() {
+  Button2Click();
+}
+void TForm1::N2Click() {
+  Button3Click();
+}
+void TForm1::N3Click() {
+  Button4Click();
+}
+void TForm1::N4Click() {
+  Button5Click();
+}
+void TForm1::N5Click() {
+  Button6Click();
+}
+void TForm1::N6Click() {
+  Button7Click();
+}
+void TForm1::N7Click() {
+  Button8Click();
+}
+void TForm1::N8Click() {
+  Button9Click();
+}
+void TForm1::N9Click() {
+  Button10Click();
+}
+
+void TForm1::N10Click() {
+  // Ends the event loop after this event; nothing is asked or saved.
+  QCoreApplication::exit(0);
+}
+
+void TForm1::N12Click() {}
+
+void TForm1::N13Click() {}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  event->accept();
+  QCoreApplication::exit(0);
 }

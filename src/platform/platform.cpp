@@ -20,6 +20,8 @@ QTextCodec* Cp1251() {
   return codec;
 }
 
+}  // namespace
+
 void CentreOnScreen(QWidget* window) {
   QScreen* screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
@@ -29,9 +31,9 @@ void CentreOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
-}  // namespace
-
-QString ProgramTitle() { return QStringLiteral("База Зоопарк"); }
+QString ProgramTitle() {
+  return QStringLiteral("База Зоопарк");
+}
 
 QString FromCp1251(const char* text) {
   if (text == nullptr) return {};
@@ -94,15 +96,29 @@ bool Confirm(QWidget* parent, const QString& text, const QString& caption) {
   return box.clickedButton() == ok;
 }
 
-void ShowError(QWidget* parent, const QString& text) {
-  QMessageBox box(QMessageBox::Critical, ProgramTitle(), text, QMessageBox::Ok, parent);
+namespace {
+
+void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+  QMessageBox box(icon, ProgramTitle(), text, QMessageBox::Ok, parent);
   CentreOnScreen(&box);
   box.exec();
 }
 
+}  // namespace
+
+void ShowError(QWidget* parent, const QString& text) {
+  ShowMessage(parent, QMessageBox::Critical, text);
+}
+
+void ShowWarning(QWidget* parent, const QString& text) {
+  ShowMessage(parent, QMessageBox::Warning, text);
+}
+
 Exception::Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-QString Exception::Message() const { return QString::fromStdString(what()); }
+QString Exception::Message() const {
+  return QString::fromStdString(what());
+}
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 

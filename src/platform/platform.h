@@ -49,6 +49,13 @@ bool Confirm(QWidget* parent, const QString& text, const QString& caption);
 // Modal message with the error icon and the program's title as caption.
 void ShowError(QWidget* parent, const QString& text);
 
+// Modal message with the warning icon and the program's title as caption:
+// a command was refused and nothing changed.
+void ShowWarning(QWidget* parent, const QString& text);
+
+// Moves a window so that it is centred on the primary screen.
+void CentreOnScreen(QWidget* window);
+
 // The program's own exception; its message is shown to the user as it is.
 class Exception : public std::runtime_error {
  public:

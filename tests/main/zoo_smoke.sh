@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X display, finds its window by title,
+# presses F3 (next record) and F12 (exit) and expects the program to end
+# with status 0.
+set -euo pipefail
+
+ZOO=${1:?usage: zoo_smoke.sh path/to/zoo}
+
+if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
+  export ZOO_SMOKE_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"  # the program may write its data file only here
+
+unset QT_QPA_PLATFORM
+"$ZOO" &
+pid=$!
+
+fail() {
+  echo "FAIL: $*" >&2
+  kill "$pid" 2>/dev/null || true
+  exit 1
+}
+
+window=$(timeout 60 xdotool search --sync --onlyvisible --name "База Зоопарк" | head -n 1) ||
+  fail "no window titled База Зоопарк"
+[[ -n "$window" ]] || fail "no window titled База Зоопарк"
+
+# No window manager runs under Xvfb: give the window the input focus
+# ourselves, then type into it.
+xdotool windowfocus --sync "$window" || fail "cannot focus the window"
+xdotool key --window "$window" F3 || fail "cannot press F3"
+# The program ends on the key press, so the window may be gone before the
+# release is sent; xdotool's complaint about that is no failure.
+xdotool key --window "$window" F12 2>/dev/null || true
+
+for _ in $(seq 1 300); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the program did not end after F12"
+fi
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 ]] || fail "the program ended with status $status"
+echo "PASS: window found, F3 and F12 pressed, exit status 0"

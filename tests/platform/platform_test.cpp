@@ -1,0 +1,184 @@
+// The layer between the windows and Qt: Windows-1251 text in fixed buffers,
+// the decimal separator, the message boxes and the exception display.
+#include "platform/platform.h"
+
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+
+#include "answer_message_box.h"
+
+namespace {
+
+struct SeenBox {
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString default_button;
+};
+
+// Answers the next message box with `answer` and notes what it showed.
+void Answer(SeenBox* seen, const QString& answer) {
+  AnswerMessageBox(qApp, answer, [seen](QMessageBox* box) {
+    seen->title = box->windowTitle();
+    seen->text = box->text();
+    seen->icon = box->icon();
+    if (box->defaultButton() != nullptr) seen->default_button = box->defaultButton()->text();
+  });
+}
+
+// An object whose event handler throws what it is told to.
+class Thrower : public QObject {
+ public:
+  std::function<void()> action;
+  int handled = 0;
+
+ protected:
+  bool event(QEvent* event) override {
+    if (event->type() != QEvent::User) return QObject::event(event);
+    ++handled;
+    if (action) action();
+    return true;
+  }
+};
+
+}  // namespace
+
+class PlatformTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+  void textRoundTripsThroughWindows1251() {
+    QLineEdit edit;
+    platform::SetText(&edit, "\xCA\xEE\xF8\xEA\xE0 \xB8\xA8");  // Кошка ёЁ
+    QCOMPARE(edit.text(), QStringLiteral("Кошка ёЁ"));
+    char buffer[100];
+    platform::GetText(&edit, buffer, sizeof buffer);
+    QCOMPARE(QByteArray(buffer), QByteArray("\xCA\xEE\xF8\xEA\xE0 \xB8\xA8"));
+  }
+
+  void readingStopsAtTheBufferSize_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("fits") << "abc" << 4 << QByteArray("abc");
+    QTest::newRow("cut to size - 1") << "abcdef" << 4 << QByteArray("abc");
+    QTest::newRow("cut Cyrillic") << "Жираф" << 3 << QByteArray("\xC6\xE8");
+    QTest::newRow("size 1") << "abc" << 1 << QByteArray("");
+    QTest::newRow("200 characters into 100")
+        << QString(200, QLatin1Char('x')) << 100 << QByteArray(99, 'x');
+    QTest::newRow("not in Windows-1251") << "a\u4E2Db" << 10 << QByteArray("a?b");
+    QTest::newRow("line break and tab") << "a\nb\tc" << 10 << QByteArray("a b c");
+  }
+
+  void readingStopsAtTheBufferSize() {
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(QByteArray, expected);
+    QLineEdit edit;
+    edit.setText(text);
+    char buffer[256];
+    std::memset(buffer, '#', sizeof buffer);
+    platform::GetText(&edit, buffer, static_cast<std::size_t>(size));
+    QCOMPARE(QByteArray(buffer), expected);
+    QCOMPARE(buffer[size], '#');  // nothing written behind the buffer
+  }
+
+  void sizeZeroWritesNothing() {
+    char buffer[2] = {'#', '#'};
+    platform::ReadInto(QStringLiteral("abc"), buffer, 0);
+    QCOMPARE(buffer[0], '#');
+  }
+
+  void decimalSeparatorIsReadAtEachCall() {
+    QLocale::setDefault(QLocale::c());
+    QCOMPARE(platform::DecimalSeparator(), '.');
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(platform::DecimalSeparator(), ',');
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QCOMPARE(platform::DecimalSeparator(), '.');
+  }
+
+  void confirmAnswers_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("OK") << "OK" << true;
+    QTest::newRow("Cancel") << "Cancel" << false;
+    QTest::newRow("Esc") << "" << false;
+  }
+
+  void confirmAnswers() {
+    QFETCH(QString, answer);
+    QFETCH(bool, confirmed);
+    SeenBox seen;
+    Answer(&seen, answer);
+    QCOMPARE(platform::Confirm(nullptr, QStringLiteral("Удалить?"), QStringLiteral("Confirm")),
+             confirmed);
+    QCOMPARE(seen.title, QStringLiteral("Confirm"));
+    QCOMPARE(seen.text, QStringLiteral("Удалить?"));
+    QCOMPARE(seen.icon, QMessageBox::Question);
+    QCOMPARE(seen.default_button, QStringLiteral("OK"));
+  }
+
+  void messagesCarryTheProgramTitle() {
+    SeenBox error;
+    Answer(&error, QStringLiteral("OK"));
+    platform::ShowError(nullptr, QStringLiteral("Ошибка"));
+    QCOMPARE(error.title, QStringLiteral("База Зоопарк"));
+    QCOMPARE(error.icon, QMessageBox::Critical);
+    SeenBox warning;
+    Answer(&warning, QStringLiteral("OK"));
+    platform::ShowWarning(nullptr, QStringLiteral("Нельзя"));
+    QCOMPARE(warning.title, QStringLiteral("База Зоопарк"));
+    QCOMPARE(warning.text, QStringLiteral("Нельзя"));
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+  }
+
+  // An exception escaping an event handler is shown and the program goes on
+  // with the next event.
+  void exceptionFromAHandlerIsShown_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("program's own") << 0 << "Нет памяти";
+    QTest::newRow("standard") << 1 << "bad thing";
+    QTest::newRow("unknown") << 2 << "";
+  }
+
+  void exceptionFromAHandlerIsShown() {
+    QFETCH(int, kind);
+    QFETCH(QString, message);
+    Thrower thrower;
+    // The first event's handler throws, the second's does not.
+    thrower.action = [&thrower, kind, message] {
+      if (thrower.handled > 1) return;
+      if (kind == 0) throw platform::Exception(message);
+      if (kind == 1) throw std::runtime_error(message.toStdString());
+      throw 42;
+    };
+    SeenBox seen;
+    Answer(&seen, QStringLiteral("OK"));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
+    QCOMPARE(thrower.handled, 2);
+    QCOMPARE(seen.title, QStringLiteral("База Зоопарк"));
+    QCOMPARE(seen.icon, QMessageBox::Critical);
+    QCOMPARE(seen.text, message);
+  }
+};
+
+int main(int argc, char** argv) {
+  platform::Application app(argc, argv);
+  PlatformTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "platform_test.moc"
