@@ -342,6 +342,48 @@ class SearchWindowTest : public QObject {
     QCOMPARE(Lines(), QStringList{});
   }
 
+  // The card window's function keys work while the search window has the
+  // focus; the focus stays there, so the list is not emptied.
+  void functionKeysWorkFromTheSearchWindow() {
+    QVERIFY(Activate(Form1));
+    QVERIFY(Activate(Form2));
+    Search(3, "5");
+    QTest::keyClick(Value(), Qt::Key_F3);
+    QCOMPARE(Form1->Table.Current, 1);
+    QTest::keyClick(Value(), Qt::Key_F10);
+    QCOMPARE(QApplication::activeWindow(), Form2);
+    QCOMPARE(Lines().size(), 3);
+  }
+
+  // F4 in the chooser moves the card to the last record instead of opening
+  // the chooser's list.
+  void f4InTheChooserRunsTheCardCommand() {
+    QVERIFY(Activate(Form1));
+    QVERIFY(Activate(Form2));
+    Chooser()->setFocus();
+    QTest::keyClick(Chooser(), Qt::Key_F4);
+    QCOMPARE(Form1->Table.Current, Form1->Table.Count - 1);
+    QVERIFY(!Chooser()->view()->isVisible());
+    QCOMPARE(Chooser()->currentIndex(), 0);
+  }
+
+  void closeThenF10ShowsValueAndColumnWithAnEmptyList() {
+    QVERIFY(Activate(Form1));
+    QTest::keyClick(Form1, Qt::Key_F10);
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    Search(1, "а");
+    QCOMPARE(Lines().size(), 3);
+    QTest::mouseClick(CloseButton(), Qt::LeftButton);
+    QVERIFY(!Form2->isVisible());
+
+    QVERIFY(Activate(Form1));
+    QTest::keyClick(Form1, Qt::Key_F10);
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    QCOMPARE(Value()->text(), QStringLiteral("а"));
+    QCOMPARE(Chooser()->currentIndex(), 1);
+    QCOMPARE(Lines(), QStringList{});
+  }
+
   // The offscreen platform has no other program to switch to: tell the
   // application that the focus left it, and came back.
   void comingBackFromAnotherProgramKeepsTheList() {
