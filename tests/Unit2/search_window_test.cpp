@@ -238,6 +238,16 @@ class SearchWindowTest : public QObject {
     // The pick is remembered.
     QTest::keyClicks(Chooser(), "zz");
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Кличка"));
+
+    // And with the mouse.
+    Chooser()->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    const QPoint weight = list->visualRect(list->model()->index(4, 0)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, weight);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(Chooser()->currentIndex(), 4);
+    QTest::keyClicks(Chooser(), "zz");
+    QCOMPARE(Chooser()->currentText(), QStringLiteral("Вес"));
   }
 
   void enterAndEscNeitherSearchNorClose() {
