@@ -7,6 +7,7 @@
 #include <QStatusBar>
 
 #include "Unit2/Unit2.h"
+#include "datafile/datafile.h"
 #include "platform/platform.h"
 #include "register/conversions.h"
 
@@ -269,9 +270,28 @@ void TForm1::N10Click() {
   QCoreApplication::exit(0);
 }
 
-void TForm1::N12Click() {}
+void TForm1::N12Click() {
+  const DataFileResult result = ReadDataFile(Table);
+  if (!result.ok) {
+    // The register, the card and the count stay as they were.
+    platform::ShowError(
+        this, QStringLiteral("%1: %2.").arg(QString::fromUtf8(OpenErrorMessage().c_str()).trimmed(),
+                                            QString::fromLocal8Bit(result.error.c_str())));
+    return;
+  }
+  ShowCount();
+  Button1Click();
+}
 
-void TForm1::N13Click() {}
+void TForm1::N13Click() {
+  const DataFileResult result = WriteDataFile(Table);
+  if (!result.ok) {
+    platform::ShowError(
+        this,
+        QStringLiteral("Ошибка записи файла \"%1\": %2. Прежний файл не изменён.")
+            .arg(QString::fromUtf8(kDataFileName), QString::fromLocal8Bit(result.error.c_str())));
+  }
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   event->accept();

@@ -3,6 +3,9 @@
 #include "main/main.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -13,6 +16,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -129,6 +133,25 @@ class CardWindowTest : public QObject {
       Press(static_cast<Qt::Key>(Qt::Key_F1 + number - 1));
     }
   }
+
+  // Clicks a menu item.
+  static void Trigger(const char* item) {
+    auto* action = Form1->findChild<QAction*>(QString::fromLatin1(item));
+    if (action == nullptr) qFatal("no menu item %s", item);
+    action->trigger();
+  }
+
+  // Runs a test in another current directory, where the data file lives.
+  class CurrentDirectory {
+   public:
+    explicit CurrentDirectory(const QString& path) : old_(QDir::currentPath()) {
+      QDir::setCurrent(path);
+    }
+    ~CurrentDirectory() { QDir::setCurrent(old_); }
+
+   private:
+    QString old_;
+  };
 
   const ZooRecord& Slot(int index) { return Form1->Table.Slots[index]; }
 
@@ -676,6 +699,67 @@ class CardWindowTest : public QObject {
     Run("F8");
     QCOMPARE(Form1->Table.Count, MaxRecords);
     QCOMPARE(Text(Slot(49).Species), QStringLiteral("Лев"));
+  }
+
+  // ---- Data file ----
+
+  void saveThenLoad() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    Trigger("N13");
+    QVERIFY(dialog_texts_.isEmpty());
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith("7\r\n1\r\n\xCA\xEE\xF8\xEA\xE0\r\n"));
+    QCOMPARE(Form1->StatusText(), kAdding);  // saving changes nothing on the card
+
+    Run("F3 F3 F6:ok F4");
+    QCOMPARE(Form1->Table.Count, 6);
+    Trigger("N12");
+    QCOMPARE(Form1->Table.Count, 7);
+    QCOMPARE(Form1->Table.Current, 0);
+    QCOMPARE(Card(), (QStringList{"1", "Кошка", "Сима", "5", "4.2", "7"}));
+    QCOMPARE(Form1->StatusText(), kViewing);
+    VerifySlot(2, 3, "Жираф", "Петя", 5, 756);
+  }
+
+  void loadingAnEmptyRegister() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("0\r\n");
+    file.close();
+    Trigger("N12");
+    QCOMPARE(Form1->Table.Count, 0);
+    QCOMPARE(Card(), (QStringList{"", "", "", "", "", "0"}));
+  }
+
+  void loadingWithoutAFileChangesNothing() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    Run("F3 F5");
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N12");
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY(dialog_texts_[0].contains(QStringLiteral("Ошибка открытия файла \"dannie.txt\"")));
+    QCOMPARE(Form1->Table.Count, 7);
+    QCOMPARE(Form1->Table.Current, 1);
+    QCOMPARE(Card(), (QStringList{"8", "", "", "", "", "7"}));
+    QCOMPARE(Form1->StatusText(), kAdding);
+  }
+
+  void failedSaveIsReported() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dannie.txt")));
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N13");
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY(dialog_texts_[0].startsWith(QStringLiteral("Ошибка записи файла \"dannie.txt\": ")));
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dannie.txt"))).isDir());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});  // no temporary left
+    QCOMPARE(Form1->Table.Count, 7);
   }
 
   // In a region that writes "4,2", an untouched weight keeps its value.

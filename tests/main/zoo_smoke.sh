@@ -16,6 +16,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"  # the program may write its data file only here
 
 unset QT_QPA_PLATFORM
+# On a real X server the keyboard library (libxkbcommon) calls strndup on
+# counted strings without a terminator, which is legal but trips the
+# sanitizer's strict string checks; the rest of the sanitizer stays on.
+if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+  export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+fi
 "$ZOO" &
 pid=$!
 
