@@ -160,7 +160,7 @@ std::string ErrorText(int error) {
 }
 
 DataFileResult Failure(int error) {
-  return {false, ErrorText(error)};
+  return {false, ErrorText(error), error};
 }
 
 // Reads a regular file's bytes up to the end of the last line the reader can

@@ -45,7 +45,8 @@ void ParseDataFile(ZooTable& table, std::string_view bytes);
 
 struct DataFileResult {
   bool ok = true;
-  std::string error;  // why it failed, in the words of the system (strerror)
+  std::string error;     // why it failed, in the words of the system (strerror)
+  int error_number = 0;  // the errno value behind it, for a message of one's own
 };
 
 // Writes the register to `path` (default: dannie.txt in the current

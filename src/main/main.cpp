@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QStatusBar>
+#include <cerrno>
 
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
@@ -20,6 +21,31 @@ constexpr std::size_t kBoxBufferSize = 100;
 
 void SetBox(QLineEdit* box, const std::string& text) {
   platform::SetText(box, text.c_str());
+}
+
+// Why a file command failed, in the user's language for the usual causes;
+// the system's own words otherwise.
+QString ReasonText(const DataFileResult& result) {
+  switch (result.error_number) {
+    case ENOENT:
+      return QStringLiteral("файл не найден");
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("нет доступа");
+    case EISDIR:
+      return QStringLiteral("это папка, а не файл");
+    case EINVAL:
+      return QStringLiteral("это не обычный файл");
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("на диске нет места");
+    case EROFS:
+      return QStringLiteral("диск доступен только для чтения");
+    case EIO:
+      return QStringLiteral("ошибка ввода-вывода");
+    default:
+      return QString::fromLocal8Bit(result.error.c_str());
+  }
 }
 
 }  // namespace
@@ -276,7 +302,7 @@ void TForm1::N12Click() {
     // The register, the card and the count stay as they were.
     platform::ShowError(
         this, QStringLiteral("%1: %2.").arg(QString::fromUtf8(OpenErrorMessage().c_str()).trimmed(),
-                                            QString::fromLocal8Bit(result.error.c_str())));
+                                            ReasonText(result)));
     return;
   }
   ShowCount();
@@ -286,10 +312,9 @@ void TForm1::N12Click() {
 void TForm1::N13Click() {
   const DataFileResult result = WriteDataFile(Table);
   if (!result.ok) {
-    platform::ShowError(
-        this,
-        QStringLiteral("Ошибка записи файла \"%1\": %2. Прежний файл не изменён.")
-            .arg(QString::fromUtf8(kDataFileName), QString::fromLocal8Bit(result.error.c_str())));
+    platform::ShowError(this,
+                        QStringLiteral("Ошибка записи файла \"%1\": %2. Прежний файл не изменён.")
+                            .arg(QString::fromUtf8(kDataFileName), ReasonText(result)));
   }
 }
 

@@ -742,7 +742,8 @@ class CardWindowTest : public QObject {
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N12");
     QCOMPARE(dialog_texts_.size(), 1);
-    QVERIFY(dialog_texts_[0].contains(QStringLiteral("Ошибка открытия файла \"dannie.txt\"")));
+    QCOMPARE(dialog_texts_[0],
+             QStringLiteral("Ошибка открытия файла \"dannie.txt\": файл не найден."));
     QCOMPARE(Form1->Table.Count, 7);
     QCOMPARE(Form1->Table.Current, 1);
     QCOMPARE(Card(), (QStringList{"8", "", "", "", "", "7"}));
@@ -756,7 +757,8 @@ class CardWindowTest : public QObject {
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N13");
     QCOMPARE(dialog_texts_.size(), 1);
-    QVERIFY(dialog_texts_[0].startsWith(QStringLiteral("Ошибка записи файла \"dannie.txt\": ")));
+    QCOMPARE(dialog_texts_[0], QStringLiteral("Ошибка записи файла \"dannie.txt\": это папка, а не "
+                                              "файл. Прежний файл не изменён."));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dannie.txt"))).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});  // no temporary left
     QCOMPARE(Form1->Table.Count, 7);
