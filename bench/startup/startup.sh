@@ -7,7 +7,7 @@
 #   startup.sh BUILD_DIR [RUNS]
 set -euo pipefail
 
-BUILD=${1:?usage: startup.sh BUILD_DIR [RUNS]}
+BUILD=$(cd "${1:?usage: startup.sh BUILD_DIR [RUNS]}" && pwd)
 RUNS=${2:-15}
 ZOO="$BUILD/src/main/zoo"
 BARE="$BUILD/bench/startup/bare_window"

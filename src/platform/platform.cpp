@@ -7,18 +7,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringConverter>
-#include <QTextCodec>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <cstring>
 
 namespace platform {
 
 namespace {
 
-QTextCodec* Cp1251() {
-  static QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
-  return codec;
-}
+// Qt's converters take the Windows-1251 table from ICU, which Qt uses
+// anyway; no compatibility library has to be loaded at start-up for it.
+constexpr const char* kCp1251 = "windows-1251";
+
+// What ICU writes for a character that Windows-1251 cannot hold (SUB).
+constexpr char kIcuSubstitute = '\x1A';
 
 }  // namespace
 
@@ -37,7 +39,8 @@ QString ProgramTitle() {
 
 QString FromCp1251(const char* text) {
   if (text == nullptr) return {};
-  return Cp1251()->toUnicode(text, static_cast<int>(std::strlen(text)));
+  QStringDecoder decoder(kCp1251);
+  return decoder.decode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))));
 }
 
 std::string ToCp1251(const QString& text) {
@@ -45,7 +48,11 @@ std::string ToCp1251(const QString& text) {
   for (QChar& c : one_line) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
-  QByteArray bytes = Cp1251()->fromUnicode(one_line);
+  QStringEncoder encoder(kCp1251);
+  QByteArray bytes = encoder.encode(one_line);
+  // Control characters are gone already, so every SUB byte stands for a
+  // character the register cannot hold; show it as the usual "?".
+  bytes.replace(kIcuSubstitute, '?');
   return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 

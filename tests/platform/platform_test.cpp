@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <stdexcept>
+#include <string>
 
 #include "answer_message_box.h"
 
@@ -65,6 +66,17 @@ class PlatformTest : public QObject {
     QCOMPARE(QByteArray(buffer), QByteArray("\xCA\xEE\xF8\xEA\xE0 \xB8\xA8"));
   }
 
+  // Every printable byte that Windows-1251 defines comes back as itself, so
+  // no text of the register changes by being shown and read back.
+  void everyWindows1251ByteRoundTrips() {
+    std::string all;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+      if (byte != 0x7F && byte != 0x98) all += static_cast<char>(byte);
+    }
+    QCOMPARE(QByteArray::fromStdString(platform::ToCp1251(platform::FromCp1251(all.c_str()))),
+             QByteArray::fromStdString(all));
+  }
+
   void readingStopsAtTheBufferSize_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("size");
@@ -76,6 +88,7 @@ class PlatformTest : public QObject {
     QTest::newRow("200 characters into 100")
         << QString(200, QLatin1Char('x')) << 100 << QByteArray(99, 'x');
     QTest::newRow("not in Windows-1251") << "a\u4E2Db" << 10 << QByteArray("a?b");
+    QTest::newRow("outside the basic plane") << "a\U0001F418b" << 10 << QByteArray("a?b");
     QTest::newRow("line break and tab") << "a\nb\tc" << 10 << QByteArray("a b c");
   }
 
