@@ -142,6 +142,12 @@ void TForm1::ShowCount() {
   SetBox(Edit4, IntToText(Table.Count));
 }
 
+void TForm1::StartTyping() {
+  // The command's own button may have had the focus and is now disabled:
+  // let the user type the species straight away.
+  Edit2->setFocus(Qt::OtherFocusReason);
+}
+
 void TForm1::ClearCard() {
   for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit12, Edit13}) box->clear();
 }
@@ -201,6 +207,7 @@ void TForm1::Button5Click() {
   ClearCard();
   SetStatus(QStringLiteral("Добавление записи"));
   SetBox(Edit1, IntToText(Table.Count + 1));
+  StartTyping();
 }
 
 void TForm1::Button6Click() {
@@ -218,6 +225,7 @@ void TForm1::Button6Click() {
 void TForm1::Button7Click() {
   SetMode(EditMode);
   SetStatus(QStringLiteral("Редактирование записи"));
+  StartTyping();
 }
 
 void TForm1::Button8Click() {

@@ -71,6 +71,7 @@ class TForm1 : public QMainWindow, private Ui::TForm1 {
   void SetStatus(const QString& text);
   void ShowCount();
   void ClearCard();
+  void StartTyping();
 
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.

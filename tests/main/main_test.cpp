@@ -750,6 +750,35 @@ class CardWindowTest : public QObject {
     QCOMPARE(Form1->StatusText(), kAdding);
   }
 
+  // After add or edit the keyboard goes to the species box, whichever
+  // control had the focus before; Tab then walks the editable boxes.
+  void typingStartsInTheSpeciesBox_data() {
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("species");
+    QTest::newRow("add from a button") << "Button1"
+                                       << "F5"
+                                       << "ab";
+    QTest::newRow("add from the search button") << "Button10"
+                                                << "F5"
+                                                << "ab";
+    QTest::newRow("edit keeps the species") << "Button7"
+                                            << "F7" << Text("\xCA\xEE\xF8\xEA\xE0") + "ab";
+  }
+
+  void typingStartsInTheSpeciesBox() {
+    QFETCH(QString, focused);
+    QFETCH(QString, keys);
+    QFETCH(QString, species);
+    Control<QWidget>(focused.toLatin1().constData())->setFocus();
+    Run(keys);
+    Type(QApplication::focusWidget(), QStringLiteral("ab"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    Type(QApplication::focusWidget(), QStringLiteral("cd"));
+    QCOMPARE(Box("Edit2")->text(), species);
+    QVERIFY(Box("Edit3")->text().endsWith(QStringLiteral("cd")));
+  }
+
   void failedSaveIsReported() {
     QTemporaryDir dir;
     CurrentDirectory here(dir.path());
