@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <QComboBox>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QLocale>
@@ -127,7 +128,13 @@ QString Exception::Message() const {
   return QString::fromStdString(what());
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  // The windows are laid out for Tahoma, which Linux rarely has. Its usual
+  // stand-in there, DejaVu Sans, is too wide for the card's labels; a
+  // condensed face of about Tahoma's width keeps them whole.
+  QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
+                                                        QStringLiteral("Liberation Sans Narrow")});
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

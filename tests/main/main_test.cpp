@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -225,13 +227,32 @@ class CardWindowTest : public QObject {
     QCOMPARE(Control<QWidget>("Button1")->geometry(), QRect(11, 8, 30, 25));
     QCOMPARE(Control<QWidget>("Button10")->geometry(), QRect(335, 8, 30, 25));
 
-    QCOMPARE(card->font().pixelSize(), 12);
-    QVERIFY(card->font().bold());
-    QCOMPARE(Control<QLabel>("Label2")->font().pixelSize(), 12);
-    QCOMPARE(Box("Edit2")->font().pixelSize(), 12);
-    QCOMPARE(Box("Edit2")->palette().color(QPalette::Active, QPalette::Text), QColor(128, 0, 0));
-    QCOMPARE(Control<QWidget>("Button5")->font().pixelSize(), 19);
-    QVERIFY(Control<QWidget>("Button5")->font().bold());
+    // Fonts as the screen really shows them, whichever face stands in for Tahoma.
+    QCOMPARE(QFontInfo(card->font()).pixelSize(), 12);
+    QVERIFY(QFontInfo(card->font()).bold());
+    QCOMPARE(QFontInfo(Control<QLabel>("Label2")->font()).pixelSize(), 12);
+    QCOMPARE(QFontInfo(Box("Edit2")->font()).pixelSize(), 12);
+    QCOMPARE(QFontInfo(Control<QWidget>("Button5")->font()).pixelSize(), 19);
+    QVERIFY(QFontInfo(Control<QWidget>("Button5")->font()).bold());
+    // The boxes are disabled while viewing and must stay maroon then too.
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      QCOMPARE(Box("Edit2")->palette().color(group, QPalette::Text), QColor(128, 0, 0));
+    }
+  }
+
+  // The forms ask for Tahoma, which Linux rarely has; whatever face stands in
+  // for it must leave the labels of both windows whole. The labels were sized
+  // to Tahoma's text, so the stand-in may overhang by the faint anti-aliased
+  // column at the end of the last letter, but by no more.
+  void labelsFitTheirText() {
+    constexpr int kAntiAliasedEdge = 1;
+    QList<QLabel*> labels = Control<QWidget>("GroupBox1")->findChildren<QLabel*>();
+    labels += Form2->findChildren<QLabel*>();
+    QCOMPARE(labels.size(), 8);
+    for (QLabel* label : labels) {
+      const int text_width = QFontMetrics(label->font()).horizontalAdvance(label->text());
+      QVERIFY2(text_width <= label->width() + kAntiAliasedEdge, qPrintable(label->objectName()));
+    }
   }
 
   // A screen reader announces a box by its label and a button by its hint.
