@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <ostream>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -149,6 +150,10 @@ struct WeightCase {
   double weight;
   const char* text;
 };
+
+void PrintTo(const WeightCase& c, std::ostream* os) {
+  *os << c.text;
+}
 
 class WeightText : public ::testing::TestWithParam<WeightCase> {};
 
