@@ -2,10 +2,11 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
+
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -24,23 +25,11 @@ class FirstShowCentrer : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() == QEvent::Show) {
       auto* window = static_cast<QWidget*>(watched);
-      Centre(window);
+      CentreOnScreen(window);
       window->removeEventFilter(this);
       deleteLater();
     }
     return false;
-  }
-
- private:
-  static void Centre(QWidget* window) {
-    QScreen* screen = window->screen();
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) return;
-    // Before the first showing the frame is not known yet: centre the frame
-    // that is known (the client area, when the window manager adds one later).
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window->move(frame.topLeft());
   }
 };
 

@@ -26,7 +26,8 @@ constexpr char kIcuSubstitute = '\x1A';
 }  // namespace
 
 void CentreOnScreen(QWidget* window) {
-  QScreen* screen = QGuiApplication::primaryScreen();
+  QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
   if (screen == nullptr) return;
   window->adjustSize();
   QRect frame = window->frameGeometry();

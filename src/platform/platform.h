@@ -11,7 +11,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QPlainTextEdit;
 class QWidget;
 
 namespace platform {
@@ -53,7 +52,8 @@ void ShowError(QWidget* parent, const QString& text);
 // a command was refused and nothing changed.
 void ShowWarning(QWidget* parent, const QString& text);
 
-// Moves a window so that it is centred on the primary screen.
+// Moves a window so that it is centred on its screen. Before a window manager
+// has framed it, the client area is what gets centred.
 void CentreOnScreen(QWidget* window);
 
 // The program's own exception; its message is shown to the user as it is.
