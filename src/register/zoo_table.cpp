@@ -23,13 +23,13 @@ struct InitialRecord {
 
 // Windows-1251 bytes of the built-in animals, one byte a letter.
 constexpr InitialRecord kInitialRecords[] = {
-    {1, "\xCA\xEE\xF8\xEA\xE0", "\xD1\xE8\xEC\xE0", 5, 4.2},                      // Кошка Сима
-    {2, "\xC1\xE8\xE3\xE8\xEC\xEE\xF2", "\xC1\xE8\xEC", 8, 956},                   // Бигимот Бим
-    {3, "\xC6\xE8\xF0\xE0\xF4", "\xCF\xE5\xF2\xFF", 5, 756},                       // Жираф Петя
-    {4, "\xD2\xE8\xE3\xF0", "\xC2\xE0\xED\xFC\xEA\xE0", 12, 463},                  // Тигр Ванька
-    {5, "\xCA\xEE\xF1\xF3\xEB\xFF", "\xCE\xEB\xFC\xF7\xE8\xEA", 5, 81},            // Косуля Ольчик
-    {6, "\xD3\xE4\xE0\xE2", "\xCF\xFF\xF2\xED\xE0\xF8\xEA\xE0", 6, 32},            // Удав Пятнашка
-    {7, "\xCC\xE5\xE4\xE2\xE5\xE4\xFC", "\xC3\xF0\xE8\xE7\xEB\xFF", 9, 562},       // Медведь Гризля
+    {1, "\xCA\xEE\xF8\xEA\xE0", "\xD1\xE8\xEC\xE0", 5, 4.2},             // Кошка Сима
+    {2, "\xC1\xE8\xE3\xE8\xEC\xEE\xF2", "\xC1\xE8\xEC", 8, 956},         // Бигимот Бим
+    {3, "\xC6\xE8\xF0\xE0\xF4", "\xCF\xE5\xF2\xFF", 5, 756},             // Жираф Петя
+    {4, "\xD2\xE8\xE3\xF0", "\xC2\xE0\xED\xFC\xEA\xE0", 12, 463},        // Тигр Ванька
+    {5, "\xCA\xEE\xF1\xF3\xEB\xFF", "\xCE\xEB\xFC\xF7\xE8\xEA", 5, 81},  // Косуля Ольчик
+    {6, "\xD3\xE4\xE0\xE2", "\xCF\xFF\xF2\xED\xE0\xF8\xEA\xE0", 6, 32},  // Удав Пятнашка
+    {7, "\xCC\xE5\xE4\xE2\xE5\xE4\xFC", "\xC3\xF0\xE8\xE7\xEB\xFF", 9, 562},  // Медведь Гризля
 };
 
 void StoreRecord(ZooRecord& slot, std::int32_t number, const char* species, const char* nickname,
@@ -52,7 +52,9 @@ void ZooTable::LoadInitialRecords() {
   Current = 0;
 }
 
-void ZooTable::MoveFirst() { Current = 0; }
+void ZooTable::MoveFirst() {
+  Current = 0;
+}
 
 void ZooTable::MovePrevious() {
   if (Current > 0) {
@@ -70,7 +72,9 @@ void ZooTable::MoveNext() {
   }
 }
 
-void ZooTable::MoveLast() { Current = Count > 0 ? Count - 1 : 0; }
+void ZooTable::MoveLast() {
+  Current = Count > 0 ? Count - 1 : 0;
+}
 
 bool ZooTable::CommitEntry(std::int32_t Number, const char* Species, const char* Nickname,
                            std::int32_t Age, double Weight) {

@@ -55,8 +55,8 @@ class ZooTable {
   // Returns false and changes nothing when that is impossible: the table is
   // full (Adding), or there is no record at Current to overwrite (Editing).
   // Texts longer than their field are cut to it.
-  bool CommitEntry(std::int32_t Number, const char* Species, const char* Nickname,
-                   std::int32_t Age, double Weight);
+  bool CommitEntry(std::int32_t Number, const char* Species, const char* Nickname, std::int32_t Age,
+                   double Weight);
 
   // Removes the record at Current; every record behind it moves one slot
   // forward and its Number falls by one. Does nothing when Current holds no

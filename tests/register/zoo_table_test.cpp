@@ -8,13 +8,13 @@
 namespace {
 
 // Windows-1251 bytes of the texts the tests look for.
-const char* const kCat = "\xCA\xEE\xF8\xEA\xE0";               // Кошка
-const char* const kSima = "\xD1\xE8\xEC\xE0";                  // Сима
-const char* const kGiraffe = "\xC6\xE8\xF0\xE0\xF4";           // Жираф
-const char* const kTiger = "\xD2\xE8\xE3\xF0";                 // Тигр
-const char* const kRoeDeer = "\xCA\xEE\xF1\xF3\xEB\xFF";       // Косуля
-const char* const kBoa = "\xD3\xE4\xE0\xE2";                   // Удав
-const char* const kBear = "\xCC\xE5\xE4\xE2\xE5\xE4\xFC";      // Медведь
+const char* const kCat = "\xCA\xEE\xF8\xEA\xE0";           // Кошка
+const char* const kSima = "\xD1\xE8\xEC\xE0";              // Сима
+const char* const kGiraffe = "\xC6\xE8\xF0\xE0\xF4";       // Жираф
+const char* const kTiger = "\xD2\xE8\xE3\xF0";             // Тигр
+const char* const kRoeDeer = "\xCA\xEE\xF1\xF3\xEB\xFF";   // Косуля
+const char* const kBoa = "\xD3\xE4\xE0\xE2";               // Удав
+const char* const kBear = "\xCC\xE5\xE4\xE2\xE5\xE4\xFC";  // Медведь
 
 class ZooTableTest : public ::testing::Test {
  protected:
@@ -65,11 +65,15 @@ TEST_F(ZooTableTest, NavigationWrapsAroundBothWays) {
     int expected;
   };
   const Step steps[] = {
-      {&ZooTable::MovePrevious, 0, 6}, {&ZooTable::MoveNext, 6, 0},
-      {&ZooTable::MovePrevious, 3, 2}, {&ZooTable::MoveNext, 3, 4},
-      {&ZooTable::MoveFirst, 5, 0},    {&ZooTable::MoveLast, 2, 6},
+      {&ZooTable::MovePrevious, 0, 6},
+      {&ZooTable::MoveNext, 6, 0},
+      {&ZooTable::MovePrevious, 3, 2},
+      {&ZooTable::MoveNext, 3, 4},
+      {&ZooTable::MoveFirst, 5, 0},
+      {&ZooTable::MoveLast, 2, 6},
       // From the freed slot behind the last record.
-      {&ZooTable::MovePrevious, 7, 6}, {&ZooTable::MoveNext, 7, 0},
+      {&ZooTable::MovePrevious, 7, 6},
+      {&ZooTable::MoveNext, 7, 0},
   };
   for (const Step& step : steps) {
     table.Current = step.from;
