@@ -11,6 +11,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
+#include <exception>
 
 namespace platform {
 
@@ -123,12 +124,6 @@ void ShowWarning(QWidget* parent, const QString& text) {
   ShowMessage(parent, QMessageBox::Warning, text);
 }
 
-Exception::Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-QString Exception::Message() const {
-  return QString::fromStdString(what());
-}
-
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The windows are laid out for Tahoma, which Linux rarely has. Its usual
   // stand-in there, DejaVu Sans, is too wide for the card's labels; a
@@ -150,8 +145,6 @@ void Application::ShowCurrentException() {
   QString message;
   try {
     throw;
-  } catch (const Exception& e) {
-    message = e.Message();
   } catch (const std::exception& e) {
     message = QString::fromLocal8Bit(e.what());
   } catch (...) {
