@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "datafile/file_system.h"
 #include "datafile_test_support.h"
 
 namespace {
@@ -514,6 +516,157 @@ TEST_F(Reader, SurvivesBinaryBytes) {
     EXPECT_NE(std::memchr(record.Species, '\0', sizeof record.Species), nullptr);
     EXPECT_NE(std::memchr(record.Nickname, '\0', sizeof record.Nickname), nullptr);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Files saved as UTF-8
+
+// "Кошка", "Сима", "Бигимот", "Бим" as a text editor saves them in UTF-8.
+const char* const kCatUtf8 = "\xD0\x9A\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0";
+const char* const kSimaUtf8 = "\xD0\xA1\xD0\xB8\xD0\xBC\xD0\xB0";
+
+std::string OneRecordFile(const std::string& species, const std::string& nickname) {
+  return "1\r\n1\r\n" + species + "\r\n" + nickname + "\r\n5\r\n4.2\r\n";
+}
+
+TEST_F(Reader, TakesUtf8FilesForTheSameLetters) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string species;  // as the register holds it, in Windows-1251
+    std::string nickname;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"UTF-8", OneRecordFile(kCatUtf8, kSimaUtf8), kCat, kSima},
+      {"UTF-8 with a byte order mark", bom + OneRecordFile(kCatUtf8, kSimaUtf8), kCat, kSima},
+      {"a byte order mark before ASCII", bom + OneRecordFile("cat", "sima"), "cat", "sima"},
+      {"Yo, numero, quotes and dashes",
+       OneRecordFile("\xD0\x81\xD0\xB6 \xD1\x91\xD0\xB6",
+                     "\xE2\x84\x96 \xC2\xAB\xD0\xB0\xC2\xBB \xE2\x80\x93 \xE2\x80\x94"),
+       "\xA8\xE6 \xB8\xE6", "\xB9 \xAB\xE0\xBB \x96 \x97"},
+      {"UTF-8 before the end-of-data mark, anything after it",
+       OneRecordFile(kCatUtf8, kSimaUtf8) + "\x1A\xFF\xCA", kCat, kSima},
+      // The price of the rule: a Windows-1251 "Р" right before "ё" is the
+      // UTF-8 of "и"; a file whose only letters are such pairs is taken.
+      {"Windows-1251 letter pairs that form UTF-8", OneRecordFile("\xD0\xB8", "cat"), "\xE8",
+       "cat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Read(c.file);
+    EXPECT_EQ(table.Count, 1);
+    ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
+  }
+}
+
+TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
+  const std::string cases[] = {
+      OneRecordFile(kCat, kSima),                   // Windows-1251
+      OneRecordFile("\xA8\xE6", "\xB8\xE6"),        // "Ёж", "ёж" in Windows-1251
+      OneRecordFile(kCatUtf8, "\xE4\xB8\xAD"),      // UTF-8 with a letter 1251 lacks
+      OneRecordFile(kCatUtf8, "\xC4\x81"),          // "ā" has no place in 1251
+      OneRecordFile(kCatUtf8, "\xC0\xAF"),          // an overlong sequence
+      OneRecordFile(kCatUtf8, "\xED\xA0\x80"),      // a surrogate
+      OneRecordFile(kCatUtf8, "\xF4\x90\x80\x80"),  // beyond U+10FFFF
+      OneRecordFile(kCatUtf8, "\xD0"),              // a sequence cut short
+      "\xEF\xBB\xBF" + OneRecordFile(kCat, kSima),  // a mark before Windows-1251
+  };
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(::testing::PrintToString(file));
+    SetUp();
+    Read(file);
+    const std::size_t species = file.find("\r\n1\r\n") + 5;
+    const std::size_t nickname = file.find("\r\n", species) + 2;
+    const std::size_t end = file.find("\r\n", nickname);
+    EXPECT_EQ(table.Slots[0].Species, file.substr(species, nickname - 2 - species));
+    EXPECT_EQ(table.Slots[0].Nickname, file.substr(nickname, end - nickname));
+  }
+}
+
+TEST(Utf8ToWindows1251, ConvertsOnlyValidUtf8WithLettersOf1251) {
+  struct Case {
+    std::string utf8;
+    bool converts;
+    std::string windows1251;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"plain ASCII 0-9\r\n", true, "plain ASCII 0-9\r\n"},
+      {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+      {kCatUtf8, true, kCat},
+      {"\xD0\x81\xD1\x91\xE2\x84\x96\xC2\xAB\xC2\xBB\xE2\x80\x93\xE2\x80\x94\xE2\x82\xAC", true,
+       "\xA8\xB8\xB9\xAB\xBB\x96\x97\x88"},  // Ёё№«»–—€
+      {"\xE4\xB8\xAD", false, ""},           // 中
+      {"\xF0\x9F\x90\x88", false, ""},       // an emoji
+      {"\x80", false, ""},                   // a lone continuation byte
+      {"\xC0\x80", false, ""},               // overlong NUL
+      {"\xED\xA0\x80", false, ""},           // a surrogate
+      {"\xD0", false, ""},                   // cut short
+      {kCat, false, ""},                     // Windows-1251
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    std::string out;
+    ASSERT_EQ(datafile_os::Utf8ToWindows1251(c.utf8, out), c.converts);
+    if (c.converts) {
+      EXPECT_EQ(out, c.windows1251);
+    }
+  }
+}
+
+// Registers of Russian words as the writer makes them are never valid
+// UTF-8 of letters that Windows-1251 has, so they read back as written.
+TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
+  std::mt19937 random(20240611);
+  // А..я, Ё and ё; marks stand alone or around words.
+  std::vector<std::string> letters;
+  for (int c = 0xC0; c <= 0xFF; ++c) letters.emplace_back(1, static_cast<char>(c));
+  letters.insert(letters.end(), 6, "\xA8");  // Ё and ё as often as the commonest letters
+  letters.insert(letters.end(), 6, "\xB8");
+  const std::vector<std::string> marks = {"\xB9", "\x96", "\x97", "-", "1", ","};
+  auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
+  auto word = [&] {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 9);  // one-letter words too
+    for (int i = 0; i < length; ++i) text += pick(letters);
+    switch (random() % 6) {
+      case 0:
+        return "\xAB" + text + "\xBB";  // «word»
+      case 1:
+        return pick(marks) + text;
+      case 2:
+        return text + pick(marks);
+      default:
+        return text;
+    }
+  };
+  auto phrase = [&] {
+    std::string text = word();
+    while (random() % 3 == 0) text += (random() % 2 ? " " : " " + pick(marks) + " ") + word();
+    return text.substr(0, kNicknameSize - 1);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    ZooTable written;
+    written.Count = 1 + static_cast<int>(random() % MaxRecords);
+    for (int k = 0; k < written.Count; ++k) {
+      Store(written, k, k + 1, phrase().c_str(), phrase().c_str(), k, 1.5);
+    }
+    const std::string file = FormatDataFile(written);
+    std::string converted;
+    ASSERT_FALSE(datafile_os::Utf8ToWindows1251(file, converted)) << file;
+    ZooTable read;
+    ParseDataFile(read, file);
+    for (int k = 0; k < written.Count; ++k) {
+      ASSERT_STREQ(read.Slots[k].Species, written.Slots[k].Species);
+      ASSERT_STREQ(read.Slots[k].Nickname, written.Slots[k].Nickname);
+    }
+  }
+  ZooTable built_in;
+  built_in.LoadInitialRecords();
+  std::string converted;
+  EXPECT_FALSE(datafile_os::Utf8ToWindows1251(FormatDataFile(built_in), converted));
 }
 
 // ---------------------------------------------------------------------------
