@@ -755,3 +755,77 @@ TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A two-record file of exactly `size` bytes (at least 64): the first line
+// holds Count and white space to fill, the last line is "956.5".
+std::string FileOfSize(std::size_t size) {
+  const std::string records =
+      "1\r\ncat\r\nsima\r\n5\r\n4.25\r\n2\r\nhippo\r\nbim\r\n8\r\n956.5\r\n";
+  return "2" + std::string(size - 1 - 2 - records.size(), ' ') + "\r\n" + records;
+}
+
+}  // namespace
+
+// A file read in pieces reads as the same bytes read at once, wherever a
+// piece ends: inside a line, on a line end or between the CR and the LF.
+TEST_F(DataFile, ReadsAFileWhoseLastLineCrossesAReadBoundary) {
+  for (const std::size_t boundary : {std::size_t{4096}, std::size_t{65536}, std::size_t{131072}}) {
+    for (const std::size_t past : {1, 2, 3, 4, 6, 7, 8}) {
+      SCOPED_TRACE(std::to_string(boundary) + " + " + std::to_string(past));
+      const std::string file = FileOfSize(boundary + past);
+      Put(path, file);
+      ZooTable loaded;
+      ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+      EXPECT_EQ(loaded.Count, 2);
+      ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, 956.5);
+    }
+  }
+}
+
+// Beyond the bound the file reads as if it ended there: the bound cuts the
+// last line "956.5\r\n" (7 bytes) `over` bytes before its end.
+TEST_F(DataFile, ReadsAFileLargerThanTheBoundAsIfItEndedThere) {
+  struct Case {
+    std::size_t over;  // bytes of the file beyond the bound
+    double weight;     // what the last line gives then
+  };
+  const Case cases[] = {{0, 956.5}, {1, 956.5}, {2, 956.5}, {3, 956.0},
+                        {4, 956.0}, {5, 95.0},  {6, 9.0},   {7, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over);
+    const std::string file = FileOfSize(kDataFileReadLimit + c.over);
+    Put(path, file);
+    ZooTable loaded;
+    loaded.LoadInitialRecords();
+    ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+    ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, c.weight);
+    ZooTable expected;
+    expected.LoadInitialRecords();
+    ParseDataFile(expected, std::string_view(file).substr(0, kDataFileReadLimit));
+    ExpectSameTable(loaded, expected);
+  }
+  // Just below the bound nothing is cut.
+  Put(path, FileOfSize(kDataFileReadLimit - 1));
+  ZooTable loaded;
+  ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+  ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, 956.5);
+}
+
+// A UTF-8 letter that the bound cuts in two does not turn the whole file
+// into one read byte for byte; the part is dropped.
+TEST_F(DataFile, DropsAUtf8LetterThatTheBoundCutsInTwo) {
+  const std::string start = "1\r\n1\r\n" + std::string(kCatUtf8) + "\r\n";
+  for (const std::size_t cut : {0, 1, 2}) {  // bytes of "Сима" (2 a letter) past the bound
+    SCOPED_TRACE(cut);
+    const std::size_t padding = kDataFileReadLimit - start.size() - 8 + cut;
+    const std::string file = "1" + std::string(padding, ' ') + start.substr(1) + kSimaUtf8;
+    ASSERT_EQ(file.size(), kDataFileReadLimit + cut);
+    Put(path, file);
+    ZooTable loaded;
+    ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+    EXPECT_STREQ(loaded.Slots[0].Species, kCat);
+    EXPECT_EQ(loaded.Slots[0].Nickname, std::string(kSima).substr(0, 4 - (cut + 1) / 2));
+  }
+}
