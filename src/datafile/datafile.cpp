@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "datafile/file_system.h"
 #include "register/conversions.h"
@@ -297,22 +298,33 @@ void ParseDataFile(ZooTable& table, std::string_view bytes) {
 }
 
 DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
-  const int error = datafile_os::SaveFile(path, FormatDataFile(table));
-  if (error != 0) return Failure(error);
+  try {
+    const int error = datafile_os::SaveFile(path, FormatDataFile(table));
+    if (error != 0) return Failure(error);
+  } catch (const std::bad_alloc&) {
+    return Failure(ENOMEM);
+  }
   return {};
 }
 
 DataFileResult ReadDataFile(ZooTable& table, const char* path) {
-  std::string bytes;
   DataFileResult result;
-  const int error = datafile_os::ReadFileStart(path, kDataFileReadLimit, bytes);
-  if (error != 0) result = Failure(error);
-  if (!result.ok) {
-    std::fputs(OpenErrorMessage().c_str(), stdout);
-    std::fflush(stdout);
-    return result;
+  try {
+    std::string bytes;
+    const int error = datafile_os::ReadFileStart(path, kDataFileReadLimit, bytes);
+    if (error == 0) {
+      // Into a copy first: a load that fails midway leaves the register alone.
+      ZooTable loaded = table;
+      ParseData(loaded, bytes, bytes.size() == kDataFileReadLimit);
+      table = loaded;
+      return result;
+    }
+    result = Failure(error);
+  } catch (const std::bad_alloc&) {
+    result = Failure(ENOMEM);
   }
-  ParseData(table, bytes, bytes.size() == kDataFileReadLimit);
+  std::fputs(OpenErrorMessage().c_str(), stdout);
+  std::fflush(stdout);
   return result;
 }
 
