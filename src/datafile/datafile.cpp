@@ -161,7 +161,10 @@ bool ScanInt(std::string_view raw, std::int32_t& value) {
   std::int64_t magnitude = 0;
   for (; IsDigit(line.Peek()); line.Advance()) {
     magnitude = magnitude * 10 + (line.Peek() - '0');
-    if (magnitude > kLimit) magnitude = kLimit;  // saturate; later digits cannot lower it
+    if (magnitude > kLimit) {
+      magnitude = kLimit;  // later digits cannot lower it, and the rest is ignored
+      break;
+    }
   }
   const std::int64_t signed_value = negative ? -magnitude : magnitude;
   value = static_cast<std::int32_t>(
@@ -199,6 +202,20 @@ void ScanWeight(std::string_view raw, double& weight) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Eight bytes at a time: a load looks at every byte of up to a megabyte.
+bool HasByteBeyondAscii(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) return true;
+  }
+  for (; i < bytes.size(); ++i) {
+    if ((bytes[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
 // Where a UTF-8 sequence that the end of `bytes` cuts short begins, or the
 // size of `bytes` when the last sequence is whole (or no UTF-8 at all).
 std::size_t EndOfWholeSequences(std::string_view bytes) {
@@ -227,8 +244,7 @@ std::string_view AsWindows1251(std::string_view data, bool cut_short, std::strin
   if (cut_short) text = text.substr(0, EndOfWholeSequences(text));
   const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
   if (marked) text.remove_prefix(kByteOrderMark.size());
-  const bool beyond_ascii =
-      std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+  const bool beyond_ascii = HasByteBeyondAscii(text);
   if (!marked && !beyond_ascii) return data;
   if (!datafile_os::Utf8ToWindows1251(text, storage)) return data;
   return storage;

@@ -316,6 +316,7 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
     // A pipe could block and a device could supply bytes without end.
     error = EINVAL;
   }
+  if (error == 0) bytes.reserve(std::min(limit, static_cast<std::size_t>(info.st_size)));
   constexpr std::size_t kChunk = 64 * 1024;
   while (error == 0 && bytes.size() < limit) {
     const std::size_t old_size = bytes.size();
