@@ -12,6 +12,7 @@
 
 #include "datafile/file_system.h"
 #include "register/conversions.h"
+#include "register/decimal.h"
 
 namespace {
 
@@ -35,9 +36,7 @@ int ClampCount(std::int32_t count) {
 // Writing
 
 void AppendInt(std::string& out, std::int32_t value) {
-  char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
+  out += IntToText(value);
   out += kLineEnd;
 }
 
@@ -57,24 +56,13 @@ void AppendText(std::string& out, const char* field, std::size_t field_size) {
 // fixed-point number with six decimals, zeros standing for the digits that
 // were not kept.
 void AppendLargeWeight(std::string& out, double magnitude) {
-  // "d.dddddddddddddddddde+XX": the 19 digits and the decimal exponent.
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, magnitude,
-                                    std::chars_format::scientific, kLargeWeightDigits - 1);
-  const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-  const std::size_t e = text.find('e');
-  char digits[kLargeWeightDigits];
-  digits[0] = text[0];
-  std::memcpy(digits + 1, text.data() + 2, kLargeWeightDigits - 1);
-  int exponent = 0;
-  std::from_chars(text.data() + e + 2, text.data() + text.size(), exponent);  // never negative
-
+  const DecimalDigits kept = DecimalDigitsOf(magnitude, kLargeWeightDigits);
   auto digit_at = [&](int position) {
-    return position < kLargeWeightDigits ? digits[position] : '0';
+    return position < kLargeWeightDigits ? kept.digits[position] : '0';
   };
-  for (int position = 0; position <= exponent; ++position) out += digit_at(position);
+  for (int position = 0; position <= kept.exponent; ++position) out += digit_at(position);
   out += '.';
-  for (int decimal = 1; decimal <= 6; ++decimal) out += digit_at(exponent + decimal);
+  for (int decimal = 1; decimal <= 6; ++decimal) out += digit_at(kept.exponent + decimal);
 }
 
 // "%f" in the C locale for ordinary weights, whatever the process locale.
@@ -133,10 +121,6 @@ bool NextLine(std::string_view& rest, std::string_view& line) {
   }
   rest.remove_prefix(end + 1);
   return true;
-}
-
-bool IsSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
 bool IsDigit(char c) {
