@@ -747,13 +747,11 @@ TEST_F(DataFile, FailedLoadLeavesTheRegisterAsItWas) {
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(read.ok);
     EXPECT_FALSE(read.error.empty());
-    EXPECT_EQ(output, OpenErrorMessage());
+    // Exactly the message a console user sees: a line feed first, the
+    // name in quotes, a space last and no line end after it.
+    EXPECT_EQ(output, "\n Ошибка открытия файла \"dannie.txt\" ");
     ExpectSameTable(table, before);
   }
-}
-
-TEST(OpenErrorMessage, NamesTheFile) {
-  EXPECT_EQ(OpenErrorMessage(), "\n Ошибка открытия файла \"dannie.txt\" ");
 }
 
 TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -28,9 +29,7 @@ inline const char* const kPolarBear =
     "\xC1\xE5\xEB\xFB\xE9 \xEC\xE5\xE4\xE2\xE5\xE4\xFC";  // Белый медведь
 
 inline std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
+  return std::bit_cast<std::uint64_t>(value);
 }
 
 inline void Store(ZooTable& table, int slot, std::int32_t number, const char* species,
