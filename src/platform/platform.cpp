@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -33,6 +34,10 @@ void CentreOnScreen(QWidget* window) {
   QRect frame = window->frameGeometry();
   frame.moveCenter(screen->availableGeometry().center());
   window->move(frame.topLeft());
+}
+
+QIcon ProgramIcon() {
+  return QIcon(QStringLiteral(":/icons/zoo.png"));
 }
 
 QString ProgramTitle() {
@@ -135,6 +140,10 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // condensed face of about Tahoma's width keeps them whole.
   QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
                                                         QStringLiteral("Liberation Sans Narrow")});
+  // Every window, message boxes included, shows the program's icon; Wayland
+  // compositors match the windows to the menu entry by this name.
+  setWindowIcon(ProgramIcon());
+  setDesktopFileName(QStringLiteral("zoo"));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

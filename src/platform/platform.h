@@ -10,10 +10,14 @@
 #include <string>
 
 class QComboBox;
+class QIcon;
 class QLineEdit;
 class QWidget;
 
 namespace platform {
+
+// The program's icon, compiled into the program.
+QIcon ProgramIcon();
 
 // The program's title, the caption of its message boxes.
 QString ProgramTitle();

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -20,6 +22,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -278,6 +281,18 @@ class CardWindowTest : public QObject {
       QCOMPARE(button->toolTip(), hints[i]);
       QCOMPARE(button->accessibleName(), hints[i]);
     }
+  }
+
+  // Task bars and window switchers show the window's own icon; it comes
+  // from inside the program, so it is there without the installed theme.
+  void bothWindowsShowTheProgramIcon() {
+    Run("F10");
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+      QVERIFY2(window->isVisible(), qPrintable(window->objectName()));
+      const QIcon icon = window->windowHandle()->icon();
+      QVERIFY2(!icon.pixmap(64, 64).isNull(), qPrintable(window->objectName()));
+    }
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("zoo"));
   }
 
   void tabOrder() {

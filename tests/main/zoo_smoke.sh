@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display, finds its window by title,
-# presses F3 (next record) and F12 (exit) and expects the program to end
-# with status 0.
+# presses F3 (next record), checks that both windows carry the program's icon,
+# presses F12 (exit) and expects the program to end with status 0.
 set -euo pipefail
 
 ZOO=${1:?usage: zoo_smoke.sh path/to/zoo}
@@ -39,6 +39,17 @@ window=$(timeout 60 xdotool search --sync --onlyvisible --name "База Зоо�
 # ourselves, then type into it.
 xdotool windowfocus --sync "$window" || fail "cannot focus the window"
 xdotool key --window "$window" F3 || fail "cannot press F3"
+
+# Task bars read a window's icon from _NET_WM_ICON; both windows must set it.
+has_icon() {
+  xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+}
+has_icon "$window" || fail "the card window has no icon"
+xdotool key --window "$window" F10 || fail "cannot press F10"
+search=$(timeout 60 xdotool search --sync --onlyvisible --name "Поиск записей" | head -n 1) ||
+  fail "F10 opened no search window"
+has_icon "$search" || fail "the search window has no icon"
+xdotool windowfocus --sync "$window" || fail "cannot focus the card window again"
 # The program ends on the key press, so the window may be gone before the
 # release is sent; xdotool's complaint about that is no failure.
 xdotool key --window "$window" F12 2>/dev/null || true
