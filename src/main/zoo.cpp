@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   // The application object outlives the windows and the try block, so that
   // an exception escaping them can still be shown in a message box.
   platform::Application app(argc, argv);
+  platform::Application::QuitOnTerminationSignals();
   std::unique_ptr<TForm1> card;
   std::unique_ptr<TForm2> search;
   try {

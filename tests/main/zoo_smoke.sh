@@ -64,4 +64,15 @@ fi
 status=0
 wait "$pid" || status=$?
 [[ $status -eq 0 ]] || fail "the program ended with status $status"
-echo "PASS: window found, F3 and F12 pressed, exit status 0"
+
+# Ending the session (or `kill`) sends SIGTERM: the program must close its
+# windows and end with status 0, not die in the middle of an event.
+"$ZOO" &
+pid=$!
+timeout 60 xdotool search --sync --onlyvisible --name "База Зоопарк" >/dev/null ||
+  fail "no window titled База Зоопарк on the second start"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 0 ]] || fail "after SIGTERM the program ended with status $status"
+echo "PASS: window found, F3 and F12 pressed, exit status 0; SIGTERM ends it with status 0"
