@@ -1,48 +1,35 @@
 #include "Unit2/Unit2.h"
 
+#include <QComboBox>
 #include <QLineEdit>
-#include <cstring>
-#include <string>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
-#include "main/main.h"
 #include "platform/activation.h"
 #include "platform/platform.h"
 #include "register/conversions.h"
+#include "register/search.h"
+#include "ui_Unit2.h"
 
 TForm2* Form2 = nullptr;
 
 namespace {
 
-// The columns of the chooser, in the order of its items.
-enum Column { kNumber = 0, kSpecies = 1, kNickname = 2, kAge = 3, kWeight = 4 };
-
-// The value box holds at most 29 characters; the chooser's text 19.
+// The value box holds at most 29 characters.
 constexpr std::size_t kValueSize = 30;
-
-// Whether record `r` matches `value` in `column`; `number` is the value read
-// as a number. Numbers match on exact equality only, so a NaN on either side
-// matches nothing; texts match when they contain the value, byte for byte.
-bool Matches(const ZooRecord& r, int column, const char* value, double number) {
-  switch (column) {
-    case kNumber:
-      return static_cast<double>(r.Number) == number;
-    case kSpecies:
-      return std::strstr(r.Species, value) != nullptr;
-    case kNickname:
-      return std::strstr(r.Nickname, value) != nullptr;
-    case kAge:
-      return static_cast<double>(r.Age) == number;
-    case kWeight:
-      return r.Weight == number;
-    default:
-      return false;
-  }
-}
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent) {
-  setupUi(this);
+TForm2::TForm2(const ZooTable& table, QWidget* parent) : QWidget(parent), table_(table) {
+  Ui::TForm2 form;
+  form.setupUi(this);
+  Label2 = form.Label2;
+  ComboBox1 = form.ComboBox1;
+  Label1 = form.Label1;
+  Button1 = form.Button1;
+  Button2 = form.Button2;
+  Edit1 = form.Edit1;
+  Memo1 = form.Memo1;
   // A fixed-size window with a title and a close box, nothing else. It is no
   // dialog, so neither Enter nor Esc searches or closes it.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -76,9 +63,8 @@ void TForm2::Button1Click() {
   platform::GetText(Edit1, value, sizeof value);
   const int column = ComboBox1->currentIndex();
   const double number = TypedTextToNumber(value, platform::DecimalSeparator());
-  const ZooTable& table = Form1->Table;
-  for (int i = 0; i < table.Count; ++i) {
-    if (Matches(table.Slots[i], column, value, number)) AddZoo(i);
+  for (int i = 0; i < table_.Count; ++i) {
+    if (RecordMatches(table_.Slots[i], column, value, number)) AddZoo(i);
   }
 }
 
@@ -95,12 +81,7 @@ void TForm2::FormActivate() {
 }
 
 void TForm2::AddZoo(int i) {
-  const ZooRecord& r = Form1->Table.Slots[i];
-  const std::string separator = "  ";
-  const std::string line = IntToDecimal(r.Number) + separator + r.Species + separator + r.Nickname +
-                           separator + IntToDecimal(r.Age) + separator +
-                           IntToDecimal(WeightToInt(r.Weight));
-  Memo1->appendPlainText(platform::FromCp1251(line.c_str()));
+  Memo1->appendPlainText(platform::FromCp1251(ResultLine(table_.Slots[i]).c_str()));
 }
 
 void TForm2::ComboBox1Edited(const QString& text) {

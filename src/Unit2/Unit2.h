@@ -1,16 +1,23 @@
-// The search window: lists the records of the card window's register whose
+// The search window: lists the records of the register it is handed whose
 // chosen column matches a value.
 #pragma once
 
 #include <QWidget>
 
-#include "ui_Unit2.h"
+#include "register/zoo_table.h"
 
-class TForm2 : public QWidget, private Ui::TForm2 {
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TForm2 : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TForm2(QWidget* parent = nullptr);
+  // Reads `table`, never changes it; the table must outlive the window.
+  explicit TForm2(const ZooTable& table, QWidget* parent = nullptr);
 
   // The handlers, each run by the control and event it is named after.
   void Button2Click();
@@ -23,12 +30,23 @@ class TForm2 : public QWidget, private Ui::TForm2 {
   void AddZoo(int i);
 
  private:
+  // The controls of the form, created from Unit2.ui and owned by the window.
+  QLabel* Label2 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QLabel* Label1 = nullptr;
+  QPushButton* Button1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QLineEdit* Edit1 = nullptr;
+  QPlainTextEdit* Memo1 = nullptr;
+
   // A change of the chooser's text by hand: picks the first column whose name
   // begins with the text typed, or puts the last picked name back.
   void ComboBox1Edited(const QString& text);
 
   // The chooser's text at the user's last pick; empty until the first one.
   char ColumnText[20] = {};
+
+  const ZooTable& table_;
 };
 
 extern TForm2* Form2;

@@ -1,9 +1,12 @@
 #include "main/main.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <cerrno>
 
@@ -11,6 +14,7 @@
 #include "datafile/datafile.h"
 #include "platform/platform.h"
 #include "register/conversions.h"
+#include "ui_main.h"
 
 TForm1* Form1 = nullptr;
 
@@ -18,6 +22,13 @@ namespace {
 
 // Size of the buffer a card box is read into: at most 99 characters.
 constexpr std::size_t kBoxBufferSize = 100;
+
+// The status line names what the user is doing.
+const QString kViewingStatus = QStringLiteral("Просмотр записей");
+const QString kAddingStatus = QStringLiteral("Добавление записи");
+const QString kEditingStatus = QStringLiteral("Редактирование записи");
+const QString kDeletingStatus = QStringLiteral("Удаление записи");
+const QString kSearchingStatus = QStringLiteral("Поиск записей");
 
 void SetBox(QLineEdit* box, const std::string& text) {
   platform::SetText(box, text.c_str());
@@ -51,11 +62,53 @@ QString ReasonText(const DataFileResult& result) {
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-  setupUi(this);
+  Ui::TForm1 form;
+  form.setupUi(this);
+  N12 = form.N12;
+  N13 = form.N13;
+  N221 = form.N221;
+  N1 = form.N1;
+  N2 = form.N2;
+  N3 = form.N3;
+  N4 = form.N4;
+  N5 = form.N5;
+  N6 = form.N6;
+  N7 = form.N7;
+  N8 = form.N8;
+  N9 = form.N9;
+  N10 = form.N10;
+  GroupBox1 = form.GroupBox1;
+  Label2 = form.Label2;
+  Label3 = form.Label3;
+  Label4 = form.Label4;
+  Label5 = form.Label5;
+  Label6 = form.Label6;
+  Label1 = form.Label1;
+  Edit1 = form.Edit1;
+  Edit2 = form.Edit2;
+  Edit3 = form.Edit3;
+  Edit12 = form.Edit12;
+  Edit13 = form.Edit13;
+  Edit4 = form.Edit4;
+  Panel1 = form.Panel1;
+  Button1 = form.Button1;
+  Button2 = form.Button2;
+  Button3 = form.Button3;
+  Button4 = form.Button4;
+  Button5 = form.Button5;
+  Button6 = form.Button6;
+  Button7 = form.Button7;
+  Button8 = form.Button8;
+  Button9 = form.Button9;
+  Button10 = form.Button10;
+  MainMenu1 = form.MainMenu1;
+  N11 = form.N11;
+  N111 = form.N111;
+  StatusBar1 = form.StatusBar1;
 
-  StatusLine = new QLabel(StatusBar1);
-  StatusLine->setObjectName(QStringLiteral("StatusLine"));
-  StatusBar1->addPermanentWidget(StatusLine, 1);
+  status_line_ = new QLabel(StatusBar1);
+  status_line_->setObjectName(QStringLiteral("StatusLine"));
+  StatusBar1->addPermanentWidget(status_line_, 1);
 
   // The window keeps the size its form gives it: client area below the menu
   // bar exactly as large as the card and the status line.
@@ -92,10 +145,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 void TForm1::FormCreate() {
   Table.LoadInitialRecords();
   ShowRecord();
-  SetStatus(QStringLiteral("Просмотр записей"));
   // The window starts viewing the first record, yet announces adding: a
   // first accept appends, since EntryMode starts as Adding.
-  SetStatus(QStringLiteral("Добавление записи"));
+  SetStatus(kAddingStatus);
   SetMode(ViewMode);
   ShowCount();
 }
@@ -131,11 +183,11 @@ void TForm1::SetMode(CardMode mode) {
 }
 
 void TForm1::SetStatus(const QString& text) {
-  StatusLine->setText(text);
+  status_line_->setText(text);
 }
 
 QString TForm1::StatusText() const {
-  return StatusLine->text();
+  return status_line_->text();
 }
 
 void TForm1::ShowCount() {
@@ -171,29 +223,29 @@ void TForm1::ShowRecord() {
 void TForm1::Button1Click() {
   Table.MoveFirst();
   ShowRecord();
-  SetStatus(QStringLiteral("Просмотр записей"));
+  SetStatus(kViewingStatus);
 }
 
 void TForm1::Button2Click() {
   Table.MovePrevious();
   ShowRecord();
-  SetStatus(QStringLiteral("Просмотр записей"));
+  SetStatus(kViewingStatus);
 }
 
 void TForm1::Button3Click() {
   Table.MoveNext();
   ShowRecord();
-  SetStatus(QStringLiteral("Просмотр записей"));
+  SetStatus(kViewingStatus);
 }
 
 void TForm1::Button4Click() {
   Table.MoveLast();
   ShowRecord();
-  SetStatus(QStringLiteral("Просмотр записей"));
+  SetStatus(kViewingStatus);
 }
 
 void TForm1::Button10Click() {
-  SetStatus(QStringLiteral("Поиск записей"));
+  SetStatus(kSearchingStatus);
   if (Form2 == nullptr) return;
   Form2->show();
   Form2->raise();
@@ -205,13 +257,13 @@ void TForm1::Button10Click() {
 void TForm1::Button5Click() {
   SetMode(AddMode);
   ClearCard();
-  SetStatus(QStringLiteral("Добавление записи"));
+  SetStatus(kAddingStatus);
   SetBox(Edit1, IntToText(Table.Count + 1));
   StartTyping();
 }
 
 void TForm1::Button6Click() {
-  SetStatus(QStringLiteral("Удаление записи"));
+  SetStatus(kDeletingStatus);
   // With no record at Current there is nothing to ask about.
   if (Table.HasCurrentRecord() &&
       platform::Confirm(this, QStringLiteral("Вы уверены что хотите удалить текущую запись?"),
@@ -224,7 +276,7 @@ void TForm1::Button6Click() {
 
 void TForm1::Button7Click() {
   SetMode(EditMode);
-  SetStatus(QStringLiteral("Редактирование записи"));
+  SetStatus(kEditingStatus);
   StartTyping();
 }
 
@@ -256,13 +308,12 @@ void TForm1::Button8Click() {
   // The card keeps the texts as typed; the next command that shows a record
   // shows the values as stored.
   SetMode(ViewMode);
-  SetStatus(QStringLiteral("Просмотр записей"));
+  SetStatus(kViewingStatus);
   ShowCount();
 }
 
 void TForm1::Button9Click() {
   SetMode(ViewMode);
-  SetStatus(QStringLiteral("Просмотр записей"));
   Button1Click();
 }
 

@@ -1,4 +1,5 @@
-// Program entry: the card window, the hidden search window, the event loop.
+// Program entry: the card window, the hidden search window that reads the
+// card window's register, the event loop.
 #include <memory>
 
 #include "Unit2/Unit2.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   try {
     card = std::make_unique<TForm1>();
     Form1 = card.get();
-    search = std::make_unique<TForm2>();
+    search = std::make_unique<TForm2>(card->Table);
     Form2 = search.get();
     Form1->show();
     QApplication::exec();

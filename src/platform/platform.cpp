@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -137,12 +138,6 @@ void ShowWarning(QWidget* parent, const QString& text) {
   ShowMessage(parent, QMessageBox::Warning, text);
 }
 
-Exception::Exception(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-QString Exception::Message() const {
-  return QString::fromStdString(what());
-}
-
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // The windows are laid out for Tahoma, which Linux rarely has. Its usual
   // stand-in there, DejaVu Sans, is too wide for the card's labels; a
@@ -217,8 +212,6 @@ void Application::ShowCurrentException() {
   QString message;
   try {
     throw;
-  } catch (const Exception& e) {
-    message = e.Message();
   } catch (const std::exception& e) {
     message = QString::fromLocal8Bit(e.what());
   } catch (...) {

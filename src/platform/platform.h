@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QString>
 #include <cstddef>
-#include <stdexcept>
 #include <string>
 
 class QComboBox;
@@ -59,13 +58,6 @@ void ShowWarning(QWidget* parent, const QString& text);
 // Moves a window so that it is centred on its screen. Before a window manager
 // has framed it, the client area is what gets centred.
 void CentreOnScreen(QWidget* window);
-
-// The program's own exception; its message is shown to the user as it is.
-class Exception : public std::runtime_error {
- public:
-  explicit Exception(const QString& message);
-  QString Message() const;
-};
 
 // The application object: an exception that escapes an event handler is
 // shown in an error message box and the program goes on with the next event.

@@ -5,6 +5,8 @@
 #include <limits>
 #include <system_error>
 
+#include "register/decimal.h"
+
 // Nothing here may depend on the process locale: a user whose decimal
 // separator is "," still reads and writes "." wherever a "." is meant. The
 // <charconv> functions never look at the locale; strtod, snprintf and
@@ -12,13 +14,7 @@
 
 namespace {
 
-// Only the ASCII white space bytes; a Windows-1251 letter (0x80 and above)
-// must never be taken for one, whatever isspace would say in some locale.
-bool IsSpace(unsigned char c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
-
-bool IsDigit(unsigned char c) {
+bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -29,12 +25,23 @@ constexpr int kSignificantDigits = 19;
 // the exponent's own digits need not be read further than this.
 constexpr std::int64_t kExponentLimit = 100000;
 
+// The characters a reading takes as the decimal point. The plain reading
+// takes "." only; what a user types may use "," as well, or the user's own
+// separator.
+struct DecimalPoints {
+  char extra[2];
+
+  bool Has(char c) const { return c == '.' || (c != '\0' && (c == extra[0] || c == extra[1])); }
+};
+
+constexpr DecimalPoints kPointOnly = {{'\0', '\0'}};
+
 // A separator that could be part of a number in its own right can't also be
-// the decimal point; such a setting falls back to ".".
+// the decimal point; such a setting adds nothing to "." and ",".
 char UsableDecimalPoint(char separator) {
-  const auto c = static_cast<unsigned char>(separator);
-  if (c == '\0' || IsDigit(c) || IsSpace(c) || c == '+' || c == '-' || c == 'e' || c == 'E') {
-    return '.';
+  if (separator == '\0' || IsDigit(separator) || IsSpace(separator) || separator == '+' ||
+      separator == '-' || separator == 'e' || separator == 'E') {
+    return '\0';
   }
   return separator;
 }
@@ -62,87 +69,111 @@ double DecimalToDouble(const char* digits, int count, std::int64_t exponent) {
   return value;
 }
 
-// The number reader behind ScanNumber and the typed variants: `point` is
-// accepted as the decimal point besides ".", and only the first point of
-// either kind counts.
-std::size_t Scan(const char* text, char point, double& value) {
-  if (text == nullptr) return 0;
-  const char* p = text;
-  while (IsSpace(static_cast<unsigned char>(*p))) ++p;
-
-  bool negative = false;
-  const bool has_sign = *p == '+' || *p == '-';
-  if (has_sign) negative = *p++ == '-';
-
-  // The words count only in capitals and only right behind a sign: the
-  // data file writes "+INF" and "-NAN", and a bare "INF" holds no number.
-  if (has_sign && p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
+// The words count only in capitals and only right behind a sign: the data
+// file writes "+INF" and "-NAN", and a bare "INF" holds no number. Returns
+// the bytes taken, 0 when `p` holds neither word.
+std::size_t ReadSpecialWord(const char* p, bool negative, double& value) {
+  if (p[0] == 'I' && p[1] == 'N' && p[2] == 'F') {
     const double inf = std::numeric_limits<double>::infinity();
     value = negative ? -inf : inf;
-    return static_cast<std::size_t>(p + 3 - text);
+    return 3;
   }
-  if (has_sign && p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
+  if (p[0] == 'N' && p[1] == 'A' && p[2] == 'N') {
     value = std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
-    return static_cast<std::size_t>(p + 3 - text);
+    return 3;
   }
+  return 0;
+}
 
-  // value = digits × 10^exponent, keeping the first significant digits only.
+// A mantissa as digits x 10^exponent, keeping the first significant digits.
+struct Mantissa {
   char digits[kSignificantDigits];
   int count = 0;
   std::int64_t exponent = 0;
   bool any_digit = false;
+
+  void AddDigit(char c, bool after_point) {
+    any_digit = true;
+    if (count == 0 && c == '0') {
+      if (after_point) --exponent;  // a leading zero only moves the point
+    } else if (count < kSignificantDigits) {
+      digits[count++] = c;
+      if (after_point) --exponent;
+    } else if (!after_point) {
+      ++exponent;  // a dropped digit in front of the point reads as zero
+    }
+  }
+};
+
+// Digits with at most one decimal point; returns where the mantissa ends.
+const char* ReadMantissa(const char* p, DecimalPoints points, Mantissa& mantissa) {
   bool after_point = false;
   for (;; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (IsDigit(c)) {
-      any_digit = true;
-      if (count == 0 && c == '0') {
-        if (after_point) --exponent;  // a leading zero only moves the point
-      } else if (count < kSignificantDigits) {
-        digits[count++] = static_cast<char>(c);
-        if (after_point) --exponent;
-      } else if (!after_point) {
-        ++exponent;  // a dropped digit in front of the point reads as zero
-      }
-    } else if (!after_point && (c == '.' || c == static_cast<unsigned char>(point))) {
+    if (IsDigit(*p)) {
+      mantissa.AddDigit(*p, after_point);
+    } else if (!after_point && points.Has(*p)) {
       after_point = true;
     } else {
-      break;
+      return p;
     }
   }
-  if (!any_digit) return 0;
+}
 
-  // An exponent counts only when a digit follows "e" and its sign; "5e" and
-  // "5e+" are the number 5 followed by other text.
-  if (*p == 'e' || *p == 'E') {
-    const char* q = p + 1;
-    bool negative_exponent = false;
-    if (*q == '+' || *q == '-') negative_exponent = *q++ == '-';
-    if (IsDigit(static_cast<unsigned char>(*q))) {
-      std::int64_t power = 0;
-      for (; IsDigit(static_cast<unsigned char>(*q)); ++q) {
-        if (power < kExponentLimit) power = power * 10 + (*q - '0');
-      }
-      exponent += negative_exponent ? -power : power;
-      p = q;
+// An exponent counts only when a digit follows "e" and its sign; "5e" and
+// "5e+" are the number 5 followed by other text. Adds the exponent read to
+// `exponent` and returns where it ends, or `p` when there is none.
+const char* ReadExponent(const char* p, std::int64_t& exponent) {
+  if (*p != 'e' && *p != 'E') return p;
+  const char* q = p + 1;
+  bool negative = false;
+  if (*q == '+' || *q == '-') negative = *q++ == '-';
+  if (!IsDigit(*q)) return p;
+  std::int64_t power = 0;
+  for (; IsDigit(*q); ++q) {
+    if (power < kExponentLimit) power = power * 10 + (*q - '0');
+  }
+  exponent += negative ? -power : power;
+  return q;
+}
+
+double MantissaValue(Mantissa& mantissa) {
+  if (mantissa.count == 0) return 0.0;
+  while (mantissa.digits[mantissa.count - 1] == '0') {  // trailing zeros only lengthen the text
+    --mantissa.count;
+    ++mantissa.exponent;
+  }
+  return DecimalToDouble(mantissa.digits, mantissa.count, mantissa.exponent);
+}
+
+// The number reader behind ScanNumber and the typed variants; only the first
+// decimal point of any accepted kind counts.
+std::size_t Scan(const char* text, DecimalPoints points, double& value) {
+  if (text == nullptr) return 0;
+  const char* p = text;
+  while (IsSpace(*p)) ++p;
+
+  const bool has_sign = *p == '+' || *p == '-';
+  const bool negative = *p == '-';
+  if (has_sign) {
+    ++p;
+    if (const std::size_t word = ReadSpecialWord(p, negative, value); word > 0) {
+      return static_cast<std::size_t>(p + word - text);
     }
   }
 
-  double magnitude = 0.0;
-  if (count > 0) {
-    while (digits[count - 1] == '0') {  // trailing zeros only lengthen the text
-      --count;
-      ++exponent;
-    }
-    magnitude = DecimalToDouble(digits, count, exponent);
-  }
+  Mantissa mantissa;
+  p = ReadMantissa(p, points, mantissa);
+  if (!mantissa.any_digit) return 0;
+  p = ReadExponent(p, mantissa.exponent);
+
+  const double magnitude = MantissaValue(mantissa);
   value = negative ? -magnitude : magnitude;
   return static_cast<std::size_t>(p - text);
 }
 
-double ReadNumber(const char* text, char point) {
+double ReadNumber(const char* text, DecimalPoints points) {
   double value = 0.0;
-  Scan(text, point, value);
+  Scan(text, points, value);
   return value;
 }
 
@@ -154,6 +185,71 @@ std::int32_t WholeLow32Bits(double x) {
   if (!(std::fabs(x) < kTwoTo63)) return 0;         // NaN fails the comparison too
   const auto whole = static_cast<std::int64_t>(x);  // truncates toward zero
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole)));
+}
+
+// ---- Weights to text ----
+
+// The digits shown: at most 15 significant ones, no trailing zeros, and the
+// power E with magnitude = 0.d1...dn x 10^E.
+struct ShownDigits {
+  char digits[15];
+  int count;
+  int power;
+};
+
+// Rounding twice, first to 18 significant digits and then to 15 with the
+// half going up, is intended and must stay: it is the weight text the card
+// has always shown. It differs from a single rounding (as "%.15G" does it)
+// only in the last digit, for about one weight in two thousand, whose digits
+// from the 16th on round to exactly 500 at 18 digits.
+ShownDigits FifteenDigits(double magnitude) {
+  const DecimalDigits wide = DecimalDigitsOf(magnitude, 18);
+  ShownDigits shown{};
+  for (int i = 0; i < 15; ++i) shown.digits[i] = wide.digits[i];
+  shown.power = wide.exponent + 1;
+  // The 16th digit decides, with the carry going as far as needed.
+  if (wide.digits[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && shown.digits[i] == '9') shown.digits[i--] = '0';
+    if (i >= 0) {
+      ++shown.digits[i];
+    } else {
+      shown.digits[0] = '1';
+      ++shown.power;
+    }
+  }
+  shown.count = 15;
+  while (shown.count > 1 && shown.digits[shown.count - 1] == '0') --shown.count;
+  return shown;
+}
+
+// d1[,d2...dn]E[-]power-1
+void AppendScientific(std::string& out, const ShownDigits& shown, char separator) {
+  out += shown.digits[0];
+  if (shown.count > 1) {
+    out += separator;
+    out.append(shown.digits + 1, static_cast<std::size_t>(shown.count - 1));
+  }
+  out += 'E';
+  out += IntToText(shown.power - 1);
+}
+
+// Fixed notation for a power of -3 to 15.
+void AppendFixed(std::string& out, const ShownDigits& shown, char separator) {
+  const int count = shown.count;
+  const int power = shown.power;
+  if (power <= 0) {
+    out += '0';
+    out += separator;
+    out.append(static_cast<std::size_t>(-power), '0');
+    out.append(shown.digits, static_cast<std::size_t>(count));
+    return;
+  }
+  for (int i = 0; i < power; ++i) out += i < count ? shown.digits[i] : '0';
+  if (count > power) {
+    out += separator;
+    out.append(shown.digits + power, static_cast<std::size_t>(count - power));
+  }
 }
 
 }  // namespace
@@ -168,73 +264,29 @@ std::string IntToDecimal(std::int32_t value) {
   return IntToText(value);
 }
 
+// The double rounding in FifteenDigits is intended; see there.
 std::string WeightToText(double weight, char decimal_separator) {
   if (std::isnan(weight)) return "NAN";
   if (std::isinf(weight)) return weight > 0 ? "INF" : "-INF";
   if (weight == 0) return "0";
 
-  // 18 significant digits, correctly rounded: "d.ddddddddddddddddde±XX".
-  char wide[40];
-  const char* const wide_end =
-      std::to_chars(wide, wide + sizeof wide, std::fabs(weight), std::chars_format::scientific, 17)
-          .ptr;
-
-  // The exponent after "e", with the point moved in front of the first digit.
-  const char* e = wide + 19;
-  const bool negative_power = e[1] == '-';
-  int power = 0;
-  std::from_chars(e + 2, wide_end, power);
-  int exponent = (negative_power ? -power : power) + 1;
-
-  // Cut to 15 digits; the 16th decides, with the carry going as far as needed.
-  char digits[15];
-  digits[0] = wide[0];
-  for (int i = 1; i < 15; ++i) digits[i] = wide[i + 1];
-  if (wide[16] >= '5') {
-    int i = 14;
-    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-    if (i >= 0) {
-      ++digits[i];
-    } else {
-      digits[0] = '1';
-      ++exponent;
-    }
-  }
-  int count = 15;
-  while (count > 1 && digits[count - 1] == '0') --count;
-
-  char text[40];
-  char* out = text;
-  if (weight < 0) *out++ = '-';
-  if (exponent > 15 || exponent < -3) {
-    *out++ = digits[0];
-    if (count > 1) {
-      *out++ = decimal_separator;
-      for (int i = 1; i < count; ++i) *out++ = digits[i];
-    }
-    *out++ = 'E';
-    out = std::to_chars(out, text + sizeof text, exponent - 1).ptr;
-  } else if (exponent <= 0) {
-    *out++ = '0';
-    *out++ = decimal_separator;
-    for (int i = exponent; i < 0; ++i) *out++ = '0';
-    for (int i = 0; i < count; ++i) *out++ = digits[i];
+  const ShownDigits shown = FifteenDigits(std::fabs(weight));
+  std::string text;
+  if (weight < 0) text += '-';
+  if (shown.power > 15 || shown.power < -3) {
+    AppendScientific(text, shown, decimal_separator);
   } else {
-    for (int i = 0; i < exponent; ++i) *out++ = i < count ? digits[i] : '0';
-    if (count > exponent) {
-      *out++ = decimal_separator;
-      for (int i = exponent; i < count; ++i) *out++ = digits[i];
-    }
+    AppendFixed(text, shown, decimal_separator);
   }
-  return std::string(text, out);
+  return text;
 }
 
 std::size_t ScanNumber(const char* text, double& value) {
-  return Scan(text, '.', value);
+  return Scan(text, kPointOnly, value);
 }
 
 double TextToNumber(const char* text) {
-  return ReadNumber(text, '.');
+  return ReadNumber(text, kPointOnly);
 }
 
 std::int32_t TextToInt(const char* text) {
@@ -250,7 +302,7 @@ std::int32_t WeightToInt(double weight) {
 }
 
 double TypedTextToNumber(const char* text, char decimal_separator) {
-  return ReadNumber(text, UsableDecimalPoint(decimal_separator));
+  return ReadNumber(text, DecimalPoints{{',', UsableDecimalPoint(decimal_separator)}});
 }
 
 std::int32_t TypedTextToInt(const char* text, char decimal_separator) {

@@ -10,7 +10,8 @@
 // "%i": 0 -> "0", -15 -> "-15", no sign for positives, no grouping.
 std::string IntToText(std::int32_t value);
 
-// Same text as IntToText for every value; used by the search result line.
+// Same text as IntToText for every value; the name the search result line
+// uses for it.
 std::string IntToDecimal(std::int32_t value);
 
 // General format with 15 significant digits and the given decimal separator:
@@ -43,11 +44,11 @@ double TextToWeight(const char* text);
 std::int32_t WeightToInt(double weight);
 
 // What the user typed into a window: like TextToNumber, but the decimal
-// point may be either "." or the user's own separator, so that a weight the
-// card shows as "4,2" reads back as 4.2. Only the first point of either kind
-// counts ("1,5.3" reads 1.5 with ","). With "." they read exactly like the
-// plain functions, and so do they with a separator that could itself be
-// part of a number (a digit, a sign, "e", white space).
+// point may be ".", "," or the user's own separator, in every locale, so that
+// a weight the card shows as "4,2" reads back as 4.2 and "410,5" typed where
+// the separator is "." is 410.5, not 410. Only the first point of any kind
+// counts ("1,5.3" reads 1.5). A separator that could itself be part of a
+// number (a digit, a sign, "e", white space) adds nothing to "." and ",".
 double TypedTextToNumber(const char* text, char decimal_separator);
 std::int32_t TypedTextToInt(const char* text, char decimal_separator);
 double TypedTextToWeight(const char* text, char decimal_separator);

@@ -22,6 +22,8 @@
 #include "Unit2/Unit2.h"
 #include "main/main.h"
 #include "register/conversions.h"
+#include "register/search.h"
+#include "typing.h"
 
 class SearchWindowTest : public QObject {
   Q_OBJECT
@@ -51,14 +53,6 @@ class SearchWindowTest : public QObject {
     QTest::mouseClick(SearchButton(), Qt::LeftButton);
   }
 
-  // Types text into a control key by key; QTest::keyClicks knows only ASCII.
-  static void Type(QWidget* control, const QString& text) {
-    for (const QChar c : text) {
-      QTest::sendKeyEvent(QTest::Press, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-      QTest::sendKeyEvent(QTest::Release, control, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-  }
-
   // Brings a window to the front as the user (or the card window) does.
   static bool Activate(QWidget* window) {
     window->show();
@@ -75,7 +69,7 @@ class SearchWindowTest : public QObject {
   void init() {
     Form1->Table = ZooTable{};
     Form1->Table.LoadInitialRecords();
-    Form2 = new TForm2;
+    Form2 = new TForm2(Form1->Table);
   }
 
   void cleanup() {
@@ -97,31 +91,35 @@ class SearchWindowTest : public QObject {
     const QLocale c = QLocale::c();
     const QLocale ru(QLocale::Russian, QLocale::Russia);
     const QStringList all{"1", "2", "3", "4", "5", "6", "7"};
-    enum { kNumber, kSpecies, kNickname, kAge, kWeight };
 
-    QTest::newRow("age 5") << int(kAge) << "5" << c << QStringList{"1", "3", "5"};
+    QTest::newRow("age 5") << int(kAgeColumn) << "5" << c << QStringList{"1", "3", "5"};
     QTest::newRow("age with spaces, zeros and a word")
-        << int(kAge) << " \t005.000 лет" << c << QStringList{"1", "3", "5"};
-    QTest::newRow("age 5.5") << int(kAge) << "5.5" << c << QStringList{};
-    QTest::newRow("number 3") << int(kNumber) << "3" << c << QStringList{"3"};
-    QTest::newRow("number from a word") << int(kNumber) << "abc" << c << QStringList{};
-    QTest::newRow("weight 4.2") << int(kWeight) << "4.2" << c << QStringList{"1"};
-    QTest::newRow("weight 4") << int(kWeight) << "4" << c << QStringList{};
-    QTest::newRow("weight 4,2 with a point") << int(kWeight) << "4,2" << c << QStringList{};
-    QTest::newRow("weight 4,2 with a comma") << int(kWeight) << "4,2" << ru << QStringList{"1"};
-    QTest::newRow("weight 4.2 with a comma") << int(kWeight) << "4.2" << ru << QStringList{"1"};
-    QTest::newRow("weight 956") << int(kWeight) << "956" << c << QStringList{"2"};
-    QTest::newRow("weight NaN") << int(kWeight) << "+NAN" << c << QStringList{};
-    QTest::newRow("species small a") << int(kSpecies) << "а" << c << QStringList{"1", "3", "6"};
-    QTest::newRow("species part of a word") << int(kSpecies) << "ошк" << c << QStringList{"1"};
-    QTest::newRow("species case matters") << int(kSpecies) << "кошка" << c << QStringList{};
-    QTest::newRow("nickname") << int(kNickname) << "Бим" << c << QStringList{"2"};
-    QTest::newRow("empty species") << int(kSpecies) << "" << c << all;
-    QTest::newRow("empty nickname") << int(kNickname) << "" << c << all;
-    QTest::newRow("empty age") << int(kAge) << "" << c << QStringList{};
+        << int(kAgeColumn) << " \t005.000 лет" << c << QStringList{"1", "3", "5"};
+    QTest::newRow("age 5.5") << int(kAgeColumn) << "5.5" << c << QStringList{};
+    QTest::newRow("number 3") << int(kNumberColumn) << "3" << c << QStringList{"3"};
+    QTest::newRow("number from a word") << int(kNumberColumn) << "abc" << c << QStringList{};
+    QTest::newRow("weight 4.2") << int(kWeightColumn) << "4.2" << c << QStringList{"1"};
+    QTest::newRow("weight 4") << int(kWeightColumn) << "4" << c << QStringList{};
+    QTest::newRow("weight 4,2 with a point")
+        << int(kWeightColumn) << "4,2" << c << QStringList{"1"};
+    QTest::newRow("weight 4,2 with a comma")
+        << int(kWeightColumn) << "4,2" << ru << QStringList{"1"};
+    QTest::newRow("weight 4.2 with a comma")
+        << int(kWeightColumn) << "4.2" << ru << QStringList{"1"};
+    QTest::newRow("weight 956") << int(kWeightColumn) << "956" << c << QStringList{"2"};
+    QTest::newRow("weight NaN") << int(kWeightColumn) << "+NAN" << c << QStringList{};
+    QTest::newRow("species small a")
+        << int(kSpeciesColumn) << "а" << c << QStringList{"1", "3", "6"};
+    QTest::newRow("species part of a word")
+        << int(kSpeciesColumn) << "ошк" << c << QStringList{"1"};
+    QTest::newRow("species case matters") << int(kSpeciesColumn) << "кошка" << c << QStringList{};
+    QTest::newRow("nickname") << int(kNicknameColumn) << "Бим" << c << QStringList{"2"};
+    QTest::newRow("empty species") << int(kSpeciesColumn) << "" << c << all;
+    QTest::newRow("empty nickname") << int(kNicknameColumn) << "" << c << all;
+    QTest::newRow("empty age") << int(kAgeColumn) << "" << c << QStringList{};
     // 28 spaces, then "12": only "1" is within the first 29 characters.
     QTest::newRow("29 characters count")
-        << int(kNumber) << QString(28, QLatin1Char(' ')) + "12" << c << QStringList{"1"};
+        << int(kNumberColumn) << QString(28, QLatin1Char(' ')) + "12" << c << QStringList{"1"};
     QTest::newRow("no column picked") << -1 << "" << c << QStringList{};
   }
 
@@ -136,20 +134,20 @@ class SearchWindowTest : public QObject {
   }
 
   void resultLineJoinsTheFieldsByTwoSpaces() {
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     QCOMPARE(Lines().value(0), QStringLiteral("1  Кошка  Сима  5  4"));
     QCOMPARE(Lines().value(2), QStringLiteral("5  Косуля  Ольчик  5  81"));
   }
 
   void searchingTwiceListsEachRecordOnce() {
-    Search(1, "а");
+    Search(kSpeciesColumn, "а");
     const QStringList first = Lines();
     QTest::mouseClick(SearchButton(), Qt::LeftButton);
     QCOMPARE(Lines(), first);
   }
 
   void searchingWithNoRecordsEmptiesTheList() {
-    Search(1, "");
+    Search(kSpeciesColumn, "");
     Form1->Table.Count = 0;
     QTest::mouseClick(SearchButton(), Qt::LeftButton);
     QCOMPARE(Lines(), QStringList{});
@@ -158,7 +156,7 @@ class SearchWindowTest : public QObject {
   void valueLongerThan29CharactersIsCut() {
     const char* long_species = "abcdefghijklmnopqrstuvwxyzABC";  // 29 characters
     CopyField(Form1->Table.Slots[3].Species, long_species);
-    Search(1, QString::fromLatin1(long_species) + "this part does not count");
+    Search(kSpeciesColumn, QString::fromLatin1(long_species) + "this part does not count");
     QCOMPARE(Numbers(), QStringList{"4"});
   }
 
@@ -169,17 +167,17 @@ class SearchWindowTest : public QObject {
     Form1->Table.Slots[1].Weight = nan;
     const QString nan_weight = QString::fromStdString(IntToDecimal(WeightToInt(nan)));
 
-    Search(4, "+NAN");
+    Search(kWeightColumn, "+NAN");
     QCOMPARE(Lines(), QStringList{});
-    Search(4, "4.2");
+    Search(kWeightColumn, "4.2");
     QCOMPARE(Numbers(), QStringList{"1"});
-    Search(2, "");
+    Search(kNicknameColumn, "");
     QCOMPARE(Numbers(), (QStringList{"1", "2", "3", "4", "5", "6", "7"}));
     QCOMPARE(Lines().value(1), "2  Бигимот  Бим  8  " + nan_weight);
   }
 
   void chooserStartsOnTheFirstColumn() {
-    QCOMPARE(Chooser()->currentIndex(), 0);
+    QCOMPARE(Chooser()->currentIndex(), int(kNumberColumn));
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Порядковый номер"));
     QCOMPARE(Chooser()->count(), 5);
     QCOMPARE(Chooser()->itemText(4), QStringLiteral("Вес"));
@@ -207,10 +205,10 @@ class SearchWindowTest : public QObject {
   void chooserPicksByFirstLetters() {
     Chooser()->lineEdit()->selectAll();
     Type(Chooser(), "в");
-    QCOMPARE(Chooser()->currentIndex(), 1);
+    QCOMPARE(Chooser()->currentIndex(), int(kSpeciesColumn));
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Вид животного"));
     Type(Chooser(), "о");
-    QCOMPARE(Chooser()->currentIndex(), 3);
+    QCOMPARE(Chooser()->currentIndex(), int(kAgeColumn));
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Возраст"));
     QCOMPARE(Chooser()->lineEdit()->selectedText(), QStringLiteral("зраст"));
 
@@ -234,7 +232,7 @@ class SearchWindowTest : public QObject {
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
-    QCOMPARE(Chooser()->currentIndex(), 2);
+    QCOMPARE(Chooser()->currentIndex(), int(kNicknameColumn));
     // The pick is remembered.
     QTest::keyClicks(Chooser(), "zz");
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Кличка"));
@@ -245,14 +243,14 @@ class SearchWindowTest : public QObject {
     const QPoint weight = list->visualRect(list->model()->index(4, 0)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, weight);
     QTRY_VERIFY(!list->isVisible());
-    QCOMPARE(Chooser()->currentIndex(), 4);
+    QCOMPARE(Chooser()->currentIndex(), int(kWeightColumn));
     QTest::keyClicks(Chooser(), "zz");
     QCOMPARE(Chooser()->currentText(), QStringLiteral("Вес"));
   }
 
   void enterAndEscNeitherSearchNorClose() {
     QVERIFY(Activate(Form2));
-    Chooser()->setCurrentIndex(1);
+    Chooser()->setCurrentIndex(kSpeciesColumn);
     for (QWidget* control : QList<QWidget*>{Chooser(), Value(), SearchButton(), CloseButton()}) {
       control->setFocus();
       for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -277,7 +275,7 @@ class SearchWindowTest : public QObject {
 
   void listIsReadOnlyButCopyable() {
     QVERIFY(Activate(Form2));
-    Search(0, "1");
+    Search(kNumberColumn, "1");
     const QString line = List()->toPlainText();
     List()->setFocus();
     QTest::keyClicks(List(), "x");
@@ -291,7 +289,7 @@ class SearchWindowTest : public QObject {
   void longLinesWrapWithoutScrollBars() {
     CopyField(Form1->Table.Slots[0].Species, std::string(99, 'W').c_str());
     QVERIFY(Activate(Form2));
-    Search(0, "1");
+    Search(kNumberColumn, "1");
     const QTextLayout* layout = List()->document()->firstBlock().layout();
     QVERIFY(layout->lineCount() > 1);
     QVERIFY(!List()->horizontalScrollBar()->isVisible());
@@ -326,16 +324,16 @@ class SearchWindowTest : public QObject {
     QPointer<TForm2> window = Form2;
     QVERIFY(Activate(Form1));
     QVERIFY(Activate(Form2));
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     QTest::mouseClick(CloseButton(), Qt::LeftButton);
     QVERIFY(!Form2->isVisible());
     QVERIFY(Activate(Form1));
     QVERIFY(Activate(Form2));
     QCOMPARE(Value()->text(), QStringLiteral("5"));
-    QCOMPARE(Chooser()->currentIndex(), 3);
+    QCOMPARE(Chooser()->currentIndex(), int(kAgeColumn));
     QCOMPARE(Lines(), QStringList{});
 
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     QVERIFY(Form2->close());
     QVERIFY(window != nullptr);
     QVERIFY(!Form2->isVisible());
@@ -344,7 +342,7 @@ class SearchWindowTest : public QObject {
   void comingFromTheCardWindowEmptiesTheList() {
     QVERIFY(Activate(Form1));
     QVERIFY(Activate(Form2));
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     QCOMPARE(Lines().size(), 3);
     QVERIFY(Activate(Form1));
     QCOMPARE(Lines().size(), 3);
@@ -357,7 +355,7 @@ class SearchWindowTest : public QObject {
   void functionKeysWorkFromTheSearchWindow() {
     QVERIFY(Activate(Form1));
     QVERIFY(Activate(Form2));
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     QTest::keyClick(Value(), Qt::Key_F3);
     QCOMPARE(Form1->Table.Current, 1);
     QTest::keyClick(Value(), Qt::Key_F10);
@@ -374,14 +372,14 @@ class SearchWindowTest : public QObject {
     QTest::keyClick(Chooser(), Qt::Key_F4);
     QCOMPARE(Form1->Table.Current, Form1->Table.Count - 1);
     QVERIFY(!Chooser()->view()->isVisible());
-    QCOMPARE(Chooser()->currentIndex(), 0);
+    QCOMPARE(Chooser()->currentIndex(), int(kNumberColumn));
   }
 
   void closeThenF10ShowsValueAndColumnWithAnEmptyList() {
     QVERIFY(Activate(Form1));
     QTest::keyClick(Form1, Qt::Key_F10);
     QVERIFY(QTest::qWaitForWindowActive(Form2));
-    Search(1, "а");
+    Search(kSpeciesColumn, "а");
     QCOMPARE(Lines().size(), 3);
     QTest::mouseClick(CloseButton(), Qt::LeftButton);
     QVERIFY(!Form2->isVisible());
@@ -390,7 +388,7 @@ class SearchWindowTest : public QObject {
     QTest::keyClick(Form1, Qt::Key_F10);
     QVERIFY(QTest::qWaitForWindowActive(Form2));
     QCOMPARE(Value()->text(), QStringLiteral("а"));
-    QCOMPARE(Chooser()->currentIndex(), 1);
+    QCOMPARE(Chooser()->currentIndex(), int(kSpeciesColumn));
     QCOMPARE(Lines(), QStringList{});
   }
 
@@ -399,7 +397,7 @@ class SearchWindowTest : public QObject {
   void comingBackFromAnotherProgramKeepsTheList() {
     QVERIFY(Activate(Form1));
     QVERIFY(Activate(Form2));
-    Search(3, "5");
+    Search(kAgeColumn, "5");
     emit qGuiApp->focusWindowChanged(nullptr);
     emit qGuiApp->focusWindowChanged(Form2->windowHandle());
     QCOMPARE(Lines().size(), 3);

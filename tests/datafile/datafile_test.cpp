@@ -545,32 +545,44 @@ TEST_F(Reader, ReadsAtMostFiftyRecords) {
 }
 
 TEST_F(Reader, SurvivesOneHugeLine) {
-  const std::vector<std::string> files = {
-      std::string(4 << 20, '7'),
-      "1\n" + std::string(4 << 20, '9') + "\n",
-      "1\n1\ns\nn\n1\n" + std::string(4 << 20, ' ') + "2.5\n",
-      "1\n1\ns\nn\n1\n" + std::string(4 << 20, '0') + "2.5\n",
-      std::string(4 << 20, '\xFF'),
+  // What each file leaves: the records in use cleared, then Count and slot
+  // 0 as read; slot 7, free before the load, keeps its earlier record.
+  struct HugeLine {
+    std::string file;
+    std::int32_t count;
+    ZooRecord first;
   };
-  for (const std::string& file : files) {
+  const HugeLine files[] = {
+      // A count far beyond 32 bits is the largest one, which holds 50.
+      {std::string(4 << 20, '7'), MaxRecords, {}},
+      {"1\n" + std::string(4 << 20, '9') + "\n", 1, {2147483647, "", "", 0, 0.0}},
+      {"1\n1\ns\nn\n1\n" + std::string(4 << 20, ' ') + "2.5\n", 1, {1, "s", "n", 1, 2.5}},
+      {"1\n1\ns\nn\n1\n" + std::string(4 << 20, '0') + "2.5\n", 1, {1, "s", "n", 1, 2.5}},
+      // No number in the first line: Count stays as it was.
+      {std::string(4 << 20, '\xFF'), 7, {}},
+  };
+  for (const HugeLine& c : files) {
     SetUp();
-    Read(file);
-    EXPECT_GE(table.Count, 0);
-    EXPECT_LE(table.Count, MaxRecords);
+    ZooTable expected = table;
+    expected.ResetRecords();
+    expected.Count = c.count;
+    expected.Slots[0] = c.first;
+    Read(c.file);
+    ExpectSameTable(table, expected);
   }
-  EXPECT_EQ(table.Slots[0].Weight, 0.0);  // the last file put nothing there
 }
 
 TEST_F(Reader, SurvivesBinaryBytes) {
+  // Byte i is (37 i + 11) mod 256. The first line end would be byte 83, but
+  // byte 35 is 0x1A, which ends the data: one line, 0x0B (white space),
+  // "0", then "U", so Count is 0 and no record is read.
   std::string file;
   for (int i = 0; i < 4096; ++i) file += static_cast<char>((i * 37 + 11) & 0xFF);
+  ZooTable expected = table;
+  expected.ResetRecords();
+  expected.Count = 0;
   Read(file);
-  EXPECT_GE(table.Count, 0);
-  EXPECT_LE(table.Count, MaxRecords);
-  for (const ZooRecord& record : table.Slots) {
-    EXPECT_NE(std::memchr(record.Species, '\0', sizeof record.Species), nullptr);
-    EXPECT_NE(std::memchr(record.Nickname, '\0', sizeof record.Nickname), nullptr);
-  }
+  ExpectSameTable(table, expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,6 +30,8 @@
 #include "Unit2/Unit2.h"
 #include "answer_message_box.h"
 #include "platform/platform.h"
+#include "typing.h"
+#include "unexpected_dialogs.h"
 
 namespace {
 
@@ -63,6 +65,8 @@ class CardWindowTest : public QObject {
   QStringList dialog_texts_;
   // Answers armed by one test die with it.
   std::unique_ptr<QObject> answer_context_;
+  // Any other message box fails the test at once.
+  UnexpectedDialogs unexpected_dialogs_;
 
   template <typename T>
   T* Control(const char* name) {
@@ -89,17 +93,6 @@ class CardWindowTest : public QObject {
     return flags;
   }
 
-  // Typing, also letters that QTest has no key code for.
-  static void Type(QWidget* widget, const QString& text) {
-    for (QChar c : text) {
-      if (c.unicode() < 0x80) {
-        QTest::keyClick(widget, c.toLatin1());
-      } else {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-      }
-    }
-  }
-
   // A key as a user presses it: to whatever has the keyboard focus.
   static void Press(Qt::Key key) {
     // Without a window manager nothing becomes active again when a dialog
@@ -116,17 +109,20 @@ class CardWindowTest : public QObject {
 
   // Answers the next message box (see AnswerMessageBox) and notes its text.
   void AnswerDialogs(const QString& answer, std::function<void()> while_open = {}) {
+    unexpected_dialogs_.Expect();
     AnswerMessageBox(answer_context_.get(), answer, [this, while_open](QMessageBox* box) {
+      unexpected_dialogs_.Answered();
       dialog_texts_ << box->text();
       if (while_open) while_open();
     });
   }
 
   // Runs a line of key names: "F5", "F6:ok" (delete answered OK),
-  // "F6:cancel", "F6:esc".
+  // "F6:cancel", "F6:esc". A key given an answer must ask its question.
   void Run(const QString& keys) {
     for (const QString& step : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
       const QStringList parts = step.split(QLatin1Char(':'));
+      const qsizetype asked = dialog_texts_.size();
       if (parts.size() > 1) {
         AnswerDialogs(parts[1] == QLatin1String("ok")       ? QStringLiteral("OK")
                       : parts[1] == QLatin1String("cancel") ? QStringLiteral("Cancel")
@@ -136,6 +132,8 @@ class CardWindowTest : public QObject {
       const int number = parts[0].mid(1).toInt(&ok);
       QVERIFY2(ok && number >= 1 && number <= 12, qPrintable(step));
       Press(static_cast<Qt::Key>(Qt::Key_F1 + number - 1));
+      if (parts.size() > 1)
+        QVERIFY2(dialog_texts_.size() == asked + 1, qPrintable(step + " asked nothing"));
     }
   }
 
@@ -178,9 +176,11 @@ class CardWindowTest : public QObject {
   }
 
   void ShowWindows() {
+    Form2 = nullptr;
+    search_.reset();
     card_ = std::make_unique<TForm1>();
     Form1 = card_.get();
-    search_ = std::make_unique<TForm2>();
+    search_ = std::make_unique<TForm2>(card_->Table);
     Form2 = search_.get();
     Form1->show();
     Form1->activateWindow();
@@ -191,6 +191,7 @@ class CardWindowTest : public QObject {
   void init() {
     dialog_texts_.clear();
     answer_context_ = std::make_unique<QObject>();
+    unexpected_dialogs_.Reset();
     ShowWindows();
   }
 
@@ -224,11 +225,25 @@ class CardWindowTest : public QObject {
     // Not resizable.
     QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
 
-    QCOMPARE(Box("Edit1")->geometry(), QRect(128, 29, 250, 22));
-    QCOMPARE(Box("Edit4")->geometry(), QRect(128, 193, 250, 22));
-    QCOMPARE(Control<QWidget>("Panel1")->geometry(), QRect(2, 247, 385, 45));
-    QCOMPARE(Control<QWidget>("Button1")->geometry(), QRect(11, 8, 30, 25));
-    QCOMPARE(Control<QWidget>("Button10")->geometry(), QRect(335, 8, 30, 25));
+    // Every box, label and button shows whole: inside the card, and none
+    // covering another.
+    QList<QWidget*> controls;
+    for (QWidget* child : card->findChildren<QWidget*>()) {
+      if (qobject_cast<QLineEdit*>(child) || qobject_cast<QLabel*>(child) ||
+          qobject_cast<QPushButton*>(child)) {
+        controls << child;
+      }
+    }
+    QCOMPARE(controls.size(), 22);
+    for (QWidget* control : controls) {
+      const QRect place(control->mapTo(card, QPoint(0, 0)), control->size());
+      QVERIFY2(card->rect().contains(place), qPrintable(control->objectName()));
+      for (QWidget* other : controls) {
+        const QRect other_place(other->mapTo(card, QPoint(0, 0)), other->size());
+        QVERIFY2(other == control || !place.intersects(other_place),
+                 qPrintable(control->objectName() + " covers " + other->objectName()));
+      }
+    }
 
     // Fonts as the screen really shows them, whichever face stands in for Tahoma.
     QCOMPARE(QFontInfo(card->font()).pixelSize(), 12);
@@ -311,64 +326,97 @@ class CardWindowTest : public QObject {
                                  "Button8", "Button9", "Button10", "Edit4"}));
   }
 
-  void menuItemsAndKeys_data() {
-    QTest::addColumn<QString>("item");
+  // The menu item with each caption and its function key run the same
+  // command; what the card, the status line and the dialogs show afterwards
+  // tells which command ran.
+  void eachKeyAndMenuItemRunsItsCommand_data() {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("key");
-    QTest::newRow("N12") << "N12"
-                         << "Считать данные из файла"
-                         << "";
-    QTest::newRow("N13") << "N13"
-                         << "Записать данные в файл"
-                         << "";
-    QTest::newRow("N221") << "N221"
-                          << "К первой записи"
-                          << "F1";
-    QTest::newRow("N1") << "N1"
-                        << "Назад"
-                        << "F2";
-    QTest::newRow("N2") << "N2"
-                        << "Вперед"
-                        << "F3";
-    QTest::newRow("N3") << "N3"
-                        << "К последней записи"
-                        << "F4";
-    QTest::newRow("N4") << "N4"
-                        << "Добавить запись"
-                        << "F5";
-    QTest::newRow("N5") << "N5"
-                        << "Удалить запись"
-                        << "F6";
-    QTest::newRow("N6") << "N6"
-                        << "Редактировать запись"
-                        << "F7";
-    QTest::newRow("N7") << "N7"
-                        << "Принять изменения"
-                        << "F8";
-    QTest::newRow("N8") << "N8"
-                        << "Отменить изменения"
-                        << "F9";
-    QTest::newRow("N9") << "N9"
-                        << "Поиск записей"
-                        << "F10";
-    QTest::newRow("N10") << "N10"
-                         << "Выход"
-                         << "F12";
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("answer");  // the question the command asks, answered
+    QTest::addColumn<QString>("state");   // Current, Count, status, enabling, questions
+    const QString view = QString::fromLatin1(kViewEnabling);
+    const QString entry = QString::fromLatin1(kEntryEnabling);
+    auto state = [](int current, int count, const QString& status, const QString& enabling,
+                    int questions) {
+      return QStringLiteral("%1 %2 %3 %4 %5")
+          .arg(current)
+          .arg(count)
+          .arg(status, enabling)
+          .arg(questions);
+    };
+    QTest::newRow("first") << "К первой записи"
+                           << "F1"
+                           << "F3 F3"
+                           << "" << state(0, 7, kViewing, view, 0);
+    QTest::newRow("previous") << "Назад"
+                              << "F2"
+                              << "F3 F3"
+                              << "" << state(1, 7, kViewing, view, 0);
+    QTest::newRow("next") << "Вперед"
+                          << "F3"
+                          << ""
+                          << "" << state(1, 7, kViewing, view, 0);
+    QTest::newRow("last") << "К последней записи"
+                          << "F4"
+                          << ""
+                          << "" << state(6, 7, kViewing, view, 0);
+    QTest::newRow("add") << "Добавить запись"
+                         << "F5"
+                         << ""
+                         << "" << state(0, 7, kAdding, entry, 0);
+    QTest::newRow("delete") << "Удалить запись"
+                            << "F6"
+                            << "F3"
+                            << "OK" << state(1, 6, kDeleting, view, 1);
+    QTest::newRow("edit") << "Редактировать запись"
+                          << "F7"
+                          << ""
+                          << "" << state(0, 7, kEditing, entry, 0);
+    QTest::newRow("accept") << "Принять изменения"
+                            << "F8"
+                            << "F3"
+                            << "" << state(7, 8, kViewing, view, 0);
+    QTest::newRow("cancel") << "Отменить изменения"
+                            << "F9"
+                            << "F3 F5"
+                            << "" << state(0, 7, kViewing, view, 0);
+    QTest::newRow("search") << "Поиск записей"
+                            << "F10"
+                            << ""
+                            << "" << state(0, 7, kSearching, view, 0);
   }
 
-  void menuItemsAndKeys() {
-    QFETCH(QString, item);
+  void eachKeyAndMenuItemRunsItsCommand() {
     QFETCH(QString, caption);
     QFETCH(QString, key);
-    auto* action = Form1->findChild<QAction*>(item);
-    QVERIFY(action != nullptr);
-    QCOMPARE(action->text(), caption);
-    QCOMPARE(action->shortcut(), QKeySequence(key));
-    QVERIFY(action->isEnabled());
-    QVERIFY(action->isVisible());
-    // "Выход" is a command on the menu bar itself.
-    auto* bar = Control<QMenuBar>("MainMenu1");
-    if (item == QLatin1String("N10")) QVERIFY(bar->actions().contains(action));
+    QFETCH(QString, before);
+    QFETCH(QString, answer);
+    QFETCH(QString, state);
+    auto state_now = [this] {
+      return QStringLiteral("%1 %2 %3 %4 %5")
+          .arg(Form1->Table.Current)
+          .arg(Form1->Table.Count)
+          .arg(Form1->StatusText(), Enabling())
+          .arg(dialog_texts_.size());
+    };
+    Run(before);
+    if (!answer.isEmpty()) AnswerDialogs(answer);
+    Press(static_cast<Qt::Key>(QKeySequence(key)[0].key()));
+    QCOMPARE(state_now(), state);
+
+    ShowWindows();
+    dialog_texts_.clear();
+    Run(before);
+    QList<QAction*> items;
+    for (QAction* action : Form1->findChildren<QAction*>()) {
+      if (action->text() == caption && !action->menu()) items << action;
+    }
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items[0]->shortcut(), QKeySequence(key));
+    if (!answer.isEmpty()) AnswerDialogs(answer);
+    items[0]->trigger();
+    QCOMPARE(state_now(), state);
   }
 
   void wrapAround() {
@@ -385,6 +433,22 @@ class CardWindowTest : public QObject {
     QCOMPARE(Card().mid(0, 3), (QStringList{"3", "Жираф", "Петя"}));
     Run("F1");
     QCOMPARE(Form1->Table.Current, 0);
+  }
+
+  // F2 and F3 from every record, all the way round.
+  void walkThroughEveryRecordBothWays() {
+    const QStringList species = {"Кошка", "Бигимот", "Жираф", "Тигр", "Косуля", "Удав", "Медведь"};
+    Run("F4");
+    for (int number = 6; number >= 1; --number) {
+      Run("F2");
+      QCOMPARE(Card().mid(0, 2), (QStringList{QString::number(number), species[number - 1]}));
+    }
+    Run("F2");
+    QCOMPARE(Card().mid(0, 2), (QStringList{"7", "Медведь"}));
+    for (int number = 1; number <= 7; ++number) {
+      Run("F3");
+      QCOMPARE(Card().mid(0, 2), (QStringList{QString::number(number), species[number - 1]}));
+    }
   }
 
   void wrapAroundWithOneRecord() {
@@ -536,6 +600,17 @@ class CardWindowTest : public QObject {
     auto* line = Control<QStatusBar>("StatusBar1")->findChild<QLabel*>();
     QVERIFY(line != nullptr && line->isVisible());
     QCOMPARE(line->text(), kEditing);
+  }
+
+  void exitMenuItemEndsTheProgram() {
+    QAction* exit = nullptr;
+    for (QAction* action : Control<QMenuBar>("MainMenu1")->actions()) {
+      if (action->text() == QStringLiteral("Выход")) exit = action;
+    }
+    QVERIFY(exit != nullptr);  // a command on the menu bar itself
+    QCOMPARE(exit->shortcut(), QKeySequence(Qt::Key_F12));
+    QTimer::singleShot(0, this, [exit] { exit->trigger(); });
+    QCOMPARE(QApplication::exec(), 0);
   }
 
   void exitKeyEndsTheProgram() {
@@ -827,6 +902,65 @@ class CardWindowTest : public QObject {
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dannie.txt"))).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});  // no temporary left
     QCOMPARE(Form1->Table.Count, 7);
+  }
+
+  // A number typed with "." or "," is the same number in every region; the
+  // card then shows it with the region's separator and the data file with ".".
+  void numbersTypedWithEitherPoint_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("saved");
+    const QLocale c = QLocale::c();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QTest::newRow("comma, C") << c << "Edit13"
+                              << "410,5" << 410.5 << "410.5" << QByteArray("410.500000");
+    QTest::newRow("point, C") << c << "Edit13"
+                              << "410.5" << 410.5 << "410.5" << QByteArray("410.500000");
+    QTest::newRow("comma, English") << english << "Edit13"
+                                    << "4,2" << 4.2 << "4.2" << QByteArray("4.200000");
+    QTest::newRow("comma, Russian") << russian << "Edit13"
+                                    << "4,2" << 4.2 << "4,2" << QByteArray("4.200000");
+    QTest::newRow("point, Russian") << russian << "Edit13"
+                                    << "0.25" << 0.25 << "0,25" << QByteArray("0.250000");
+    QTest::newRow("point, German") << german << "Edit13"
+                                   << "190.5" << 190.5 << "190,5" << QByteArray("190.500000");
+    QTest::newRow("grouped thousands, C") << c << "Edit13"
+                                          << "1 000,5" << 1.0 << "1" << QByteArray("1.000000");
+    QTest::newRow("age with a comma, C") << c << "Edit12"
+                                         << "7,9" << 7.0 << "7" << QByteArray("7");
+    QTest::newRow("age with a point, Russian") << russian << "Edit12"
+                                               << "12.5" << 12.0 << "12" << QByteArray("12");
+  }
+
+  void numbersTypedWithEitherPoint() {
+    QFETCH(QLocale, locale);
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, saved);
+    QLocale::setDefault(locale);
+    ShowWindows();
+    Run("F5");
+    TypeInto(qPrintable(box), typed);
+    Run("F8 F4");
+    const bool weight = box == QLatin1String("Edit13");
+    QCOMPARE(weight ? Slot(7).Weight : double(Slot(7).Age), stored);
+    QCOMPARE(Box(qPrintable(box))->text(), shown);
+
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    Trigger("N13");
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    const qsizetype line = 1 + 7 * 5 + (weight ? 4 : 3);  // the count, 7 records, then the new one
+    QCOMPARE(lines.value(line), saved + "\r");
   }
 
   // In a region that writes "4,2", an untouched weight keeps its value.

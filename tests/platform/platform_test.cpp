@@ -160,7 +160,7 @@ class PlatformTest : public QObject {
   void exceptionFromAHandlerIsShown_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("program's own") << 0 << "Нет памяти";
+    QTest::newRow("standard, in the user's language") << 1 << "Нет памяти";
     QTest::newRow("standard") << 1 << "bad thing";
     QTest::newRow("unknown") << 2 << "";
   }
@@ -172,7 +172,6 @@ class PlatformTest : public QObject {
     // The first event's handler throws, the second's does not.
     thrower.action = [&thrower, kind, message] {
       if (thrower.handled > 1) return;
-      if (kind == 0) throw platform::Exception(message);
       if (kind == 1) throw std::runtime_error(message.toStdString());
       throw 42;
     };

@@ -147,7 +147,6 @@ TEST(IntToText, WritesPlainDecimal) {
   };
   for (const auto& [value, text] : cases) {
     EXPECT_EQ(IntToText(value), text);
-    EXPECT_EQ(IntToDecimal(value), text);
   }
 }
 
@@ -288,8 +287,7 @@ namespace {
 
 struct TypedCase {
   const char* text;
-  double with_point;  // the user's separator is "."
-  double with_comma;  // the user's separator is ","
+  double value;  // whatever the user's separator
 };
 
 void PrintTo(const TypedCase& c, std::ostream* os) {
@@ -298,38 +296,39 @@ void PrintTo(const TypedCase& c, std::ostream* os) {
 
 class TypedTextTest : public ::testing::TestWithParam<TypedCase> {};
 
-TEST_P(TypedTextTest, TakesEitherPointAsTheDecimalPoint) {
+// "." and "," are both the decimal point, in a region that writes either.
+TEST_P(TypedTextTest, TakesPointAndCommaInEveryRegion) {
   const TypedCase& c = GetParam();
-  EXPECT_EQ(TypedTextToNumber(c.text, '.'), c.with_point);
-  EXPECT_EQ(TypedTextToWeight(c.text, '.'), c.with_point);
-  EXPECT_EQ(TextToNumber(c.text), c.with_point) << "with \".\" typed and plain must agree";
-  EXPECT_EQ(TypedTextToNumber(c.text, ','), c.with_comma);
-  EXPECT_EQ(TypedTextToWeight(c.text, ','), c.with_comma);
+  for (const char separator : {'.', ',', '/', '\0'}) {
+    EXPECT_EQ(TypedTextToNumber(c.text, separator), c.value) << "separator " << separator;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TypedTextTest,
-                         ::testing::Values(TypedCase{"4,2", 4, 4.2}, TypedCase{"4.2", 4.2, 4.2},
-                                           TypedCase{"1,23E-5", 1, 1.23e-5},
-                                           TypedCase{"1.23E-5", 1.23e-5, 1.23e-5},
-                                           TypedCase{"-0,5", -0.0, -0.5}, TypedCase{",5", 0, 0.5},
-                                           TypedCase{"5,", 5, 5}, TypedCase{",", 0, 0},
+                         ::testing::Values(TypedCase{"4,2", 4.2}, TypedCase{"4.2", 4.2},
+                                           TypedCase{"410,5", 410.5}, TypedCase{"1,23E-5", 1.23e-5},
+                                           TypedCase{"1.23E-5", 1.23e-5}, TypedCase{"-0,5", -0.5},
+                                           TypedCase{",5", 0.5}, TypedCase{"5,", 5},
+                                           TypedCase{",", 0},
                                            // Only the first point of either kind counts.
-                                           TypedCase{"1,5.3", 1, 1.5}, TypedCase{"1.5,3", 1.5, 1.5},
-                                           TypedCase{"1,5,3", 1, 1.5}, TypedCase{"1 000,5", 1, 1},
-                                           TypedCase{"abc", 0, 0}, TypedCase{"-INF", -kInf, -kInf},
-                                           TypedCase{"INF", 0, 0}));
+                                           TypedCase{"1,5.3", 1.5}, TypedCase{"1.5,3", 1.5},
+                                           TypedCase{"1,5,3", 1.5}, TypedCase{"1 000,5", 1},
+                                           TypedCase{"abc", 0}, TypedCase{"-INF", -kInf},
+                                           TypedCase{"INF", 0}));
 
 TEST(TypedText, IntegersTakeEitherPoint) {
   EXPECT_EQ(TypedTextToInt("7,9", ','), 7);
   EXPECT_EQ(TypedTextToInt("-7,9", ','), -7);
   EXPECT_EQ(TypedTextToInt("7,9e3", ','), 7900);
-  EXPECT_EQ(TypedTextToInt("7,9e3", '.'), 7);
+  EXPECT_EQ(TypedTextToInt("7,9e3", '.'), 7900);
   EXPECT_EQ(TypedTextToInt("3000000000,5", ','), -1294967296);
 }
 
-// A separator that is itself part of a number can't be the decimal point:
-// the typed reading then falls back to "." alone.
-TEST(TypedText, IgnoresASeparatorThatBelongsToNumbers) {
+// The user's own separator counts as well, unless it is itself part of a
+// number: the typed reading then takes "." and "," alone.
+TEST(TypedText, TakesTheUsersOwnSeparatorUnlessItBelongsToNumbers) {
+  EXPECT_EQ(TypedTextToNumber("1/5", '/'), 1.5);
+  EXPECT_EQ(TypedTextToNumber("1/5", '.'), 1.0);
   EXPECT_EQ(TypedTextToNumber("1e5", 'e'), 100000.0);
   EXPECT_EQ(TypedTextToNumber("15", '1'), 15.0);
   EXPECT_EQ(TypedTextToNumber("-5", '-'), -5.0);
@@ -528,7 +527,7 @@ TEST_F(CommaLocaleTest, TextsDoNotFollowTheProcessLocale) {
   EXPECT_EQ(TextToNumber("4,2"), 4.0);
   EXPECT_EQ(TextToNumber("1.23E-5"), 1.23e-5);
   EXPECT_EQ(TextToInt("7.9"), 7);
-  EXPECT_EQ(TypedTextToWeight("4,2", '.'), 4.0);
+  EXPECT_EQ(TypedTextToWeight("4,2", '.'), 4.2);
   EXPECT_EQ(TypedTextToWeight("4,2", ','), 4.2);
   EXPECT_EQ(WeightToText(4.2, '.'), "4.2");
   EXPECT_EQ(WeightToText(1.23e-5, '.'), "1.23E-5");

@@ -82,6 +82,26 @@ TEST_F(ZooTableTest, NavigationWrapsAroundBothWays) {
   }
 }
 
+// Every step of a walk through the whole register, both ways, until it comes
+// round to where it began.
+TEST_F(ZooTableTest, PreviousAndNextVisitEveryRecordInTurn) {
+  struct Walk {
+    void (ZooTable::*move)();
+    int expected[8];
+  };
+  const Walk walks[] = {
+      {&ZooTable::MovePrevious, {6, 5, 4, 3, 2, 1, 0, 6}},
+      {&ZooTable::MoveNext, {0, 1, 2, 3, 4, 5, 6, 0}},
+  };
+  for (const Walk& walk : walks) {
+    table.Current = walk.expected[0];
+    for (int step = 1; step < 8; ++step) {
+      (table.*walk.move)();
+      ASSERT_EQ(table.Current, walk.expected[step]) << "step " << step;
+    }
+  }
+}
+
 TEST(ZooTableNavigation, OneRecordAndEmptyTableStayOnSlotZero) {
   for (int count : {1, 0}) {
     ZooTable table;
