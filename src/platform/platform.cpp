@@ -4,9 +4,11 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -47,7 +49,11 @@ void CentreOnScreen(QWidget* window) {
 }
 
 QIcon ProgramIcon() {
-  return QIcon(QStringLiteral(":/icons/zoo.png"));
+  // Qt reads PNG itself. Left to guess, it would load every image format
+  // plugin to ask each one whether it knows the file: a cost at every start.
+  QImageReader reader(QStringLiteral(":/icons/zoo.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
 }
 
 QString ProgramTitle() {
