@@ -12,11 +12,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+
+#include "platform/cp1251.h"
 
 #if defined(Q_OS_UNIX)
 #include <sys/socket.h>
@@ -26,17 +26,6 @@
 #endif
 
 namespace platform {
-
-namespace {
-
-// Qt's converters take the Windows-1251 table from ICU, which Qt uses
-// anyway; no compatibility library has to be loaded at start-up for it.
-constexpr const char* kCp1251 = "windows-1251";
-
-// What ICU writes for a character that Windows-1251 cannot hold (SUB).
-constexpr char kIcuSubstitute = '\x1A';
-
-}  // namespace
 
 void CentreOnScreen(QWidget* window) {
   QScreen* screen = window->screen();
@@ -62,8 +51,7 @@ QString ProgramTitle() {
 
 QString FromCp1251(const char* text) {
   if (text == nullptr) return {};
-  QStringDecoder decoder(kCp1251);
-  return decoder.decode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))));
+  return QString::fromStdString(Cp1251ToUtf8(text));
 }
 
 std::string ToCp1251(const QString& text) {
@@ -71,12 +59,7 @@ std::string ToCp1251(const QString& text) {
   for (QChar& c : one_line) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
-  QStringEncoder encoder(kCp1251);
-  QByteArray bytes = encoder.encode(one_line);
-  // Control characters are gone already, so every SUB byte stands for a
-  // character the register cannot hold; show it as the usual "?".
-  bytes.replace(kIcuSubstitute, '?');
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return Utf8ToCp1251(one_line.toStdString());
 }
 
 void ReadInto(const QString& text, char* buffer, std::size_t size) {
