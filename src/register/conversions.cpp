@@ -223,33 +223,42 @@ ShownDigits FifteenDigits(double magnitude) {
   return shown;
 }
 
+// The longest weight text: "-", 15 digits, the separator, "E-308".
+constexpr std::size_t kWeightTextSize = 32;
+
+// Writes n characters from `from` at `out` and moves `out` past them.
+void Put(char*& out, const char* from, int n) {
+  for (int i = 0; i < n; ++i) *out++ = from[i];
+}
+
 // d1[,d2...dn]E[-]power-1
-void AppendScientific(std::string& out, const ShownDigits& shown, char separator) {
-  out += shown.digits[0];
+char* WriteScientific(char* out, char* end, const ShownDigits& shown, char separator) {
+  *out++ = shown.digits[0];
   if (shown.count > 1) {
-    out += separator;
-    out.append(shown.digits + 1, static_cast<std::size_t>(shown.count - 1));
+    *out++ = separator;
+    Put(out, shown.digits + 1, shown.count - 1);
   }
-  out += 'E';
-  out += IntToText(shown.power - 1);
+  *out++ = 'E';
+  return std::to_chars(out, end, shown.power - 1).ptr;
 }
 
 // Fixed notation for a power of -3 to 15.
-void AppendFixed(std::string& out, const ShownDigits& shown, char separator) {
+char* WriteFixed(char* out, const ShownDigits& shown, char separator) {
   const int count = shown.count;
   const int power = shown.power;
   if (power <= 0) {
-    out += '0';
-    out += separator;
-    out.append(static_cast<std::size_t>(-power), '0');
-    out.append(shown.digits, static_cast<std::size_t>(count));
-    return;
+    *out++ = '0';
+    *out++ = separator;
+    for (int i = power; i < 0; ++i) *out++ = '0';
+    Put(out, shown.digits, count);
+    return out;
   }
-  for (int i = 0; i < power; ++i) out += i < count ? shown.digits[i] : '0';
+  for (int i = 0; i < power; ++i) *out++ = i < count ? shown.digits[i] : '0';
   if (count > power) {
-    out += separator;
-    out.append(shown.digits + power, static_cast<std::size_t>(count - power));
+    *out++ = separator;
+    Put(out, shown.digits + power, count - power);
   }
+  return out;
 }
 
 }  // namespace
@@ -271,14 +280,15 @@ std::string WeightToText(double weight, char decimal_separator) {
   if (weight == 0) return "0";
 
   const ShownDigits shown = FifteenDigits(std::fabs(weight));
-  std::string text;
-  if (weight < 0) text += '-';
+  char text[kWeightTextSize];
+  char* out = text;
+  if (weight < 0) *out++ = '-';
   if (shown.power > 15 || shown.power < -3) {
-    AppendScientific(text, shown, decimal_separator);
+    out = WriteScientific(out, text + sizeof text, shown, decimal_separator);
   } else {
-    AppendFixed(text, shown, decimal_separator);
+    out = WriteFixed(out, shown, decimal_separator);
   }
-  return text;
+  return std::string(text, out);
 }
 
 std::size_t ScanNumber(const char* text, double& value) {

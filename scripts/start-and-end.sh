@@ -1,0 +1,51 @@
+# shellcheck shell=bash
+# Starting the program on the current X display and ending it with F12, as a
+# user would. Sourced by the smoke test, scripts/check-package and
+# scripts/screenshots; it defines two functions and runs nothing itself.
+# Needs xdotool, and a UTF-8 locale to match the Russian title.
+
+# zoo_start COMMAND [ARG...]: starts the program in the background, waits for
+# its card window, gives that window the input focus (no window manager runs
+# under Xvfb to do it) and sets zoo_pid and zoo_window. Fails, and ends the
+# program, when no window appears within 60 seconds.
+zoo_start() {
+  "$@" &
+  zoo_pid=$!
+  zoo_window=$(timeout 60 xdotool search --sync --onlyvisible --name "^База Зоопарк$" |
+    head -n 1) || true
+  if [[ -z "$zoo_window" ]]; then
+    echo "no window titled База Зоопарк" >&2
+    kill "$zoo_pid" 2>/dev/null || true
+    wait "$zoo_pid" 2>/dev/null || true
+    zoo_pid=
+    return 1
+  fi
+  xdotool windowfocus --sync "$zoo_window"
+}
+
+# zoo_end: presses F12 in the card window and waits up to 10 seconds for the
+# program to end. Returns the program's exit status; fails, and kills the
+# program, when it does not end.
+zoo_end() {
+  xdotool windowfocus --sync "$zoo_window" 2>/dev/null || true
+  # The program ends on the key press, so the window may be gone before the
+  # release is sent; xdotool's complaint about that is no failure.
+  xdotool key --window "$zoo_window" F12 2>/dev/null || true
+  local _
+  for _ in $(seq 1 100); do
+    kill -0 "$zoo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$zoo_pid" 2>/dev/null; then
+    echo "the program did not end after F12" >&2
+    kill "$zoo_pid" 2>/dev/null || true
+    wait "$zoo_pid" 2>/dev/null || true
+    zoo_pid=
+    return 1
+  fi
+  local status=0
+  wait "$zoo_pid" || status=$?
+  zoo_pid=
+  if ((status != 0)); then echo "the program ended with status $status" >&2; fi
+  return "$status"
+}
