@@ -146,6 +146,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   platform::CentreOnScreen(this);
 }
 
+TForm1::~TForm1() {
+  if (own_search_window_ != nullptr && Form2 == own_search_window_) Form2 = nullptr;
+  delete own_search_window_;
+}
+
 void TForm1::FormCreate() {
   Table.LoadInitialRecords();
   ShowRecord();
@@ -250,7 +255,13 @@ void TForm1::Button4Click() {
 
 void TForm1::Button10Click() {
   SetStatus(kSearchingStatus);
-  if (Form2 == nullptr) return;
+  // Built on first use rather than at start: most sessions never search, and
+  // a window not built costs no start-up time or memory. It lives on hidden
+  // after that, keeping the value and the column.
+  if (Form2 == nullptr) {
+    own_search_window_ = new TForm2(Table);
+    Form2 = own_search_window_;
+  }
   Form2->show();
   Form2->raise();
   Form2->activateWindow();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "register/zoo_table.h"
 
@@ -16,12 +17,14 @@ class QMenu;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class TForm2;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
+  ~TForm1() override;
 
   // The register; the search window is handed it to read.
   ZooTable Table;
@@ -126,6 +129,10 @@ class TForm1 : public QMainWindow {
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.
   QLabel* status_line_ = nullptr;
+
+  // The search window this window built for Form2, if it did; a QPointer, so
+  // that one deleted elsewhere is not deleted again.
+  QPointer<TForm2> own_search_window_;
 };
 
 extern TForm1* Form1;

@@ -3,28 +3,29 @@
 #include <QComboBox>
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <QSocketNotifier>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
+#include "platform/cp1251.h"
+
+#if defined(Q_OS_UNIX)
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 namespace platform {
-
-namespace {
-
-// Qt's converters take the Windows-1251 table from ICU, which Qt uses
-// anyway; no compatibility library has to be loaded at start-up for it.
-constexpr const char* kCp1251 = "windows-1251";
-
-// What ICU writes for a character that Windows-1251 cannot hold (SUB).
-constexpr char kIcuSubstitute = '\x1A';
-
-}  // namespace
 
 void CentreOnScreen(QWidget* window) {
   QScreen* screen = window->screen();
@@ -36,14 +37,21 @@ void CentreOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
+QIcon ProgramIcon() {
+  // Qt reads PNG itself. Left to guess, it would load every image format
+  // plugin to ask each one whether it knows the file: a cost at every start.
+  QImageReader reader(QStringLiteral(":/icons/zoo.png"), "png");
+  reader.setAutoDetectImageFormat(false);
+  return QIcon(QPixmap::fromImage(reader.read()));
+}
+
 QString ProgramTitle() {
   return QStringLiteral("База Зоопарк");
 }
 
 QString FromCp1251(const char* text) {
   if (text == nullptr) return {};
-  QStringDecoder decoder(kCp1251);
-  return decoder.decode(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))));
+  return QString::fromStdString(Cp1251ToUtf8(text));
 }
 
 std::string ToCp1251(const QString& text) {
@@ -51,12 +59,7 @@ std::string ToCp1251(const QString& text) {
   for (QChar& c : one_line) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
-  QStringEncoder encoder(kCp1251);
-  QByteArray bytes = encoder.encode(one_line);
-  // Control characters are gone already, so every SUB byte stands for a
-  // character the register cannot hold; show it as the usual "?".
-  bytes.replace(kIcuSubstitute, '?');
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return Utf8ToCp1251(one_line.toStdString());
 }
 
 void ReadInto(const QString& text, char* buffer, std::size_t size) {
@@ -130,7 +133,60 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   // condensed face of about Tahoma's width keeps them whole.
   QFont::insertSubstitutions(QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed"),
                                                         QStringLiteral("Liberation Sans Narrow")});
+  // Every window, message boxes included, shows the program's icon; Wayland
+  // compositors match the windows to the menu entry by this name.
+  setWindowIcon(ProgramIcon());
+  setDesktopFileName(QStringLiteral("zoo"));
 }
+
+#if defined(Q_OS_UNIX)
+
+namespace {
+
+// The signal handler's end of a socket pair; the event loop reads the other.
+int signal_write_end = -1;
+
+extern "C" void WakeEventLoop(int /*signal*/) {
+  // Only async-signal-safe calls here: hand the signal over to the event
+  // loop and leave errno as the interrupted code had it.
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signal_write_end, &byte, 1);
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void Application::QuitOnTerminationSignals() {
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) return;
+  signal_write_end = ends[1];
+  auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [read_end = ends[0]] {
+    char byte = 0;
+    while (::read(read_end, &byte, 1) > 0) {
+    }
+    // As the exit command does: the event loop ends, nothing is asked or saved.
+    QCoreApplication::exit(0);
+  });
+  struct sigaction action {};
+  action.sa_handler = WakeEventLoop;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGINT}) {
+    // A signal ignored by whoever started the program (nohup, a background
+    // job of a shell) stays ignored.
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
+}
+
+#else
+
+void Application::QuitOnTerminationSignals() {}
+
+#endif
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

@@ -9,10 +9,14 @@
 #include <string>
 
 class QComboBox;
+class QIcon;
 class QLineEdit;
 class QWidget;
 
 namespace platform {
+
+// The program's icon, compiled into the program.
+QIcon ProgramIcon();
 
 // The program's title, the caption of its message boxes.
 QString ProgramTitle();
@@ -61,6 +65,11 @@ class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+  // SIGTERM (the session ending, `kill`) and SIGINT (Ctrl+C) end the event
+  // loop as the exit command does, so the program returns 0 after closing
+  // its windows instead of dying inside whatever it was doing.
+  static void QuitOnTerminationSignals();
 
   // Shows the exception that is being handled (call inside a catch block).
   static void ShowCurrentException();

@@ -3,23 +3,29 @@
 #include "main/main.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -57,7 +63,6 @@ class CardWindowTest : public QObject {
 
  private:
   std::unique_ptr<TForm1> card_;
-  std::unique_ptr<TForm2> search_;
   // Texts of the message boxes answered by AnswerDialogs.
   QStringList dialog_texts_;
   // Answers armed by one test die with it.
@@ -173,12 +178,8 @@ class CardWindowTest : public QObject {
   }
 
   void ShowWindows() {
-    Form2 = nullptr;
-    search_.reset();
     card_ = std::make_unique<TForm1>();
     Form1 = card_.get();
-    search_ = std::make_unique<TForm2>(card_->Table);
-    Form2 = search_.get();
     Form1->show();
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
@@ -194,8 +195,6 @@ class CardWindowTest : public QObject {
 
   void cleanup() {
     answer_context_.reset();
-    Form2 = nullptr;
-    search_.reset();
     Form1 = nullptr;
     card_.reset();
     QLocale::setDefault(QLocale::c());
@@ -207,7 +206,7 @@ class CardWindowTest : public QObject {
     QCOMPARE(Enabling(), QString::fromLatin1(kViewEnabling));
     QCOMPARE(Form1->Table.EntryMode, static_cast<std::int32_t>(Adding));
     QCOMPARE(Form1->windowTitle(), QStringLiteral("База Зоопарк"));
-    QVERIFY(Form2 != nullptr && !Form2->isVisible());
+    QVERIFY(Form2 == nullptr || !Form2->isVisible());
   }
 
   void layoutOfTheWindow() {
@@ -261,6 +260,7 @@ class CardWindowTest : public QObject {
   // column at the end of the last letter, but by no more.
   void labelsFitTheirText() {
     constexpr int kAntiAliasedEdge = 1;
+    Run("F10");
     QList<QLabel*> labels = Control<QWidget>("GroupBox1")->findChildren<QLabel*>();
     labels += Form2->findChildren<QLabel*>();
     QCOMPARE(labels.size(), 8);
@@ -293,6 +293,18 @@ class CardWindowTest : public QObject {
       QCOMPARE(button->toolTip(), hints[i]);
       QCOMPARE(button->accessibleName(), hints[i]);
     }
+  }
+
+  // Task bars and window switchers show the window's own icon; it comes
+  // from inside the program, so it is there without the installed theme.
+  void bothWindowsShowTheProgramIcon() {
+    Run("F10");
+    for (QWidget* window : {static_cast<QWidget*>(Form1), static_cast<QWidget*>(Form2)}) {
+      QVERIFY2(window->isVisible(), qPrintable(window->objectName()));
+      const QIcon icon = window->windowHandle()->icon();
+      QVERIFY2(!icon.pixmap(64, 64).isNull(), qPrintable(window->objectName()));
+    }
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("zoo"));
   }
 
   void tabOrder() {
@@ -565,7 +577,7 @@ class CardWindowTest : public QObject {
     QCOMPARE(Form1->Table.Current, 0);
     QCOMPARE(Form1->Table.Count, 7);
     QCOMPARE(Form1->StatusText(), kDeleting);
-    QVERIFY(!Form2->isVisible());
+    QVERIFY(Form2 == nullptr || !Form2->isVisible());
   }
 
   // Hovering a menu item sends a status tip to the window; the status text
@@ -604,6 +616,34 @@ class CardWindowTest : public QObject {
     QTimer::singleShot(0, this, [] { Press(Qt::Key_F12); });
     QCOMPARE(QApplication::exec(), 0);
     QCOMPARE(Form1->Table.Count, 7);
+  }
+
+  // The search window is built when F10 first shows it; it reads the card
+  // window's own register as it stands, and hiding it keeps what was typed.
+  void searchWindowReadsTheCardsRegisterAndKeepsItsState() {
+    Run("F5");
+    TypeInto("Edit2", QStringLiteral("Зебу"));
+    TypeInto("Edit12", QStringLiteral("12"));
+    Run("F8 F10");
+    QVERIFY(QTest::qWaitForWindowActive(Form2));
+    const QPointer<TForm2> first = Form2;
+    auto* chooser = Form2->findChild<QComboBox*>(QStringLiteral("ComboBox1"));
+    auto* value = Form2->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+    auto* list = Form2->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+    chooser->setCurrentIndex(1);
+    value->setFocus();
+    Type(value, QStringLiteral("Зеб"));
+    QTest::mouseClick(Form2->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    QCOMPARE(list->toPlainText(), QStringLiteral("8  Зебу    12  0"));
+
+    QTest::mouseClick(Form2->findChild<QPushButton*>(QStringLiteral("Button2")), Qt::LeftButton);
+    QVERIFY(!Form2->isVisible());
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Run("F10");
+    QCOMPARE(Form2, first.data());
+    QCOMPARE(value->text(), QStringLiteral("Зеб"));
+    QCOMPARE(chooser->currentIndex(), 1);
   }
 
   void closingTheCardEndsTheProgramWhileSearchIsOpen() {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X display, finds its window by title,
-# presses F3 (next record) and F12 (exit) and expects the program to end
-# with status 0.
+# presses F3 (next record), checks that both windows carry the program's icon,
+# presses F12 (exit) and expects the program to end with status 0.
 set -euo pipefail
 
 ZOO=${1:?usage: zoo_smoke.sh path/to/zoo}
@@ -32,5 +32,24 @@ fail() {
 
 zoo_start "$ZOO" || fail "the program showed no window"
 xdotool key --window "$zoo_window" F3 || fail "cannot press F3"
+
+# Task bars read a window's icon from _NET_WM_ICON; both windows must set it.
+has_icon() {
+  xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+}
+has_icon "$zoo_window" || fail "the card window has no icon"
+xdotool key --window "$zoo_window" F10 || fail "cannot press F10"
+search=$(timeout 60 xdotool search --sync --onlyvisible --name "^Поиск записей$" | head -n 1) ||
+  true
+[[ -n "$search" ]] || fail "F10 opened no search window"
+has_icon "$search" || fail "the search window has no icon"
 zoo_end || fail "the program did not end cleanly after F12"
-echo "PASS: window found, F3 and F12 pressed, exit status 0"
+
+# Ending the session (or `kill`) sends SIGTERM: the program must close its
+# windows and end with status 0, not die in the middle of an event.
+zoo_start "$ZOO" || fail "the program showed no window on the second start"
+kill -TERM "$zoo_pid"
+status=0
+wait "$zoo_pid" || status=$?
+[[ $status -eq 0 ]] || fail "after SIGTERM the program ended with status $status"
+echo "PASS: window found, F3 and F12 pressed, exit status 0; SIGTERM ends it with status 0"

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "answer_message_box.h"
+#include "platform/cp1251.h"
 
 namespace {
 
@@ -77,6 +78,41 @@ class PlatformTest : public QObject {
              QByteArray::fromStdString(all));
   }
 
+  void windows1251Decoding_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("ASCII") << QByteArray("Cat 5") << QStringLiteral("Cat 5");
+    QTest::newRow("euro, numero, yo") << QByteArray("\x88\xB9\xB8") << QStringLiteral("€№ё");
+    QTest::newRow("undefined byte") << QByteArray("a\x98z") << QStringLiteral("a\uFFFDz");
+    QTest::newRow("empty") << QByteArray("") << QString();
+  }
+
+  void windows1251Decoding() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QCOMPARE(platform::FromCp1251(bytes.constData()), text);
+  }
+
+  // Malformed UTF-8 never comes from Qt, but the converter must not lose
+  // its place on it: each bad byte becomes one "?", the rest converts.
+  void malformedUtf8BecomesQuestionMarks_data() {
+    QTest::addColumn<QByteArray>("utf8");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("stray continuation") << QByteArray(
+                                               "a\x80"
+                                               "b")
+                                        << QByteArray("a?b");
+    QTest::newRow("cut at the end") << QByteArray("a\xD0") << QByteArray("a?");
+    QTest::newRow("cut before Cyrillic") << QByteArray("\xE4\xD0\x96") << QByteArray("?\xC6");
+    QTest::newRow("invalid lead") << QByteArray("\xFFz") << QByteArray("?z");
+  }
+
+  void malformedUtf8BecomesQuestionMarks() {
+    QFETCH(QByteArray, utf8);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(QByteArray::fromStdString(platform::Utf8ToCp1251(utf8.toStdString())), expected);
+  }
+
   void readingStopsAtTheBufferSize_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("size");
@@ -90,6 +126,8 @@ class PlatformTest : public QObject {
     QTest::newRow("not in Windows-1251") << "a\u4E2Db" << 10 << QByteArray("a?b");
     QTest::newRow("outside the basic plane") << "a\U0001F418b" << 10 << QByteArray("a?b");
     QTest::newRow("line break and tab") << "a\nb\tc" << 10 << QByteArray("a b c");
+    QTest::newRow("lone surrogate")
+        << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << 10 << QByteArray("a?b");
   }
 
   void readingStopsAtTheBufferSize() {
