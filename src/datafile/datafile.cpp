@@ -1,9 +1,5 @@
 #include "datafile/datafile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -13,13 +9,12 @@
 #include <cstring>
 #include <limits>
 
+#include "datafile/file_system.h"
 #include "register/conversions.h"
 
 namespace {
 
-// Count on one line, then five lines a record.
-constexpr int kLinesPerRecord = 5;
-constexpr std::size_t kMaxLines = 1 + kLinesPerRecord * MaxRecords;
+constexpr std::size_t kReadLimit = 1 << 20;
 
 // The end-of-file mark of old text files; nothing at or after it is data.
 constexpr char kEndOfData = '\x1A';
@@ -163,77 +158,6 @@ DataFileResult Failure(int error) {
   return {false, ErrorText(error), error};
 }
 
-// Reads a regular file's bytes up to the end of the last line the reader can
-// use, the end-of-data mark, or the end of the file, whichever comes first,
-// so that neither time nor memory depends on what follows the register.
-DataFileResult ReadDataBytes(int fd, std::string& bytes) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return Failure(errno);
-  // A directory, a pipe or a device is no data file; a pipe could block and
-  // a device could supply bytes without end.
-  if (S_ISDIR(info.st_mode)) return Failure(EISDIR);
-  if (!S_ISREG(info.st_mode)) return Failure(EINVAL);
-
-  std::size_t lines = 0;
-  char chunk[64 * 1024];
-  for (;;) {
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return Failure(errno);
-    }
-    if (got == 0) break;
-    const std::string_view piece(chunk, static_cast<std::size_t>(got));
-    bytes.append(piece);
-    if (piece.find(kEndOfData) != std::string_view::npos) break;
-    for (const char c : piece) lines += c == '\n';
-    if (lines >= kMaxLines) break;
-  }
-  return {};
-}
-
-mode_t CurrentUmask() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
-// What a save gives the new file: the permissions of the file it replaces,
-// or those a newly created file gets.
-mode_t NewFileMode(const char* path) {
-  struct stat info;
-  if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) return info.st_mode & 07777;
-  return 0666 & ~CurrentUmask();
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-// Makes the rename itself durable. The new file is already in place when
-// this runs, so a failure here cannot be undone and is not reported.
-void SyncDirectory(const std::string& directory) {
-  const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 }  // namespace
 
 std::string FormatDataFile(const ZooTable& table) {
@@ -278,39 +202,16 @@ void ParseDataFile(ZooTable& table, std::string_view bytes) {
 }
 
 DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
-  const std::string bytes = FormatDataFile(table);
-  const std::string target = path;
-  std::string temporary = target + ".XXXXXX";
-
-  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return Failure(errno);
-
-  auto abandon = [&](int error, bool close_file) {
-    if (close_file) close(fd);
-    unlink(temporary.c_str());
-    return Failure(error);
-  };
-  if (fchmod(fd, NewFileMode(path)) != 0) return abandon(errno, true);
-  if (!WriteAll(fd, bytes)) return abandon(errno, true);
-  if (fsync(fd) != 0) return abandon(errno, true);
-  // The descriptor is gone after close() whatever it returns.
-  if (close(fd) != 0) return abandon(errno, false);
-  if (std::rename(temporary.c_str(), path) != 0) return abandon(errno, false);
-
-  SyncDirectory(DirectoryOf(target));
+  const int error = datafile_os::SaveFile(path, FormatDataFile(table));
+  if (error != 0) return Failure(error);
   return {};
 }
 
 DataFileResult ReadDataFile(ZooTable& table, const char* path) {
   std::string bytes;
   DataFileResult result;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    result = Failure(errno);
-  } else {
-    result = ReadDataBytes(fd, bytes);
-    close(fd);
-  }
+  const int error = datafile_os::ReadFileStart(path, kReadLimit, bytes);
+  if (error != 0) result = Failure(error);
   if (!result.ok) {
     std::fputs(OpenErrorMessage().c_str(), stdout);
     std::fflush(stdout);

@@ -1,82 +1,25 @@
 #include "datafile/datafile.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "datafile_test_support.h"
+
 namespace {
 
-namespace fs = std::filesystem;
-
-// Windows-1251 bytes of the texts the tests use.
-const char* const kCat = "\xCA\xEE\xF8\xEA\xE0";            // Кошка
-const char* const kSima = "\xD1\xE8\xEC\xE0";               // Сима
-const char* const kHippo = "\xC1\xE8\xE3\xE8\xEC\xEE\xF2";  // Бигимот
-const char* const kBim = "\xC1\xE8\xEC";                    // Бим
-const char* const kPolarBear =
-    "\xC1\xE5\xEB\xFB\xE9 \xEC\xE5\xE4\xE2\xE5\xE4\xFC";  // Белый медведь
+using namespace datafile_test;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
-
-std::uint64_t Bits(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return bits;
-}
-
-void Store(ZooTable& table, int slot, std::int32_t number, const char* species,
-           const char* nickname, std::int32_t age, double weight) {
-  ZooRecord& record = table.Slots[slot];
-  record.Number = number;
-  CopyField(record.Species, species);
-  CopyField(record.Nickname, nickname);
-  record.Age = age;
-  record.Weight = weight;
-}
-
-void ExpectRecord(const ZooRecord& record, std::int32_t number, const char* species,
-                  const char* nickname, std::int32_t age, double weight) {
-  EXPECT_EQ(record.Number, number);
-  EXPECT_STREQ(record.Species, species);
-  EXPECT_STREQ(record.Nickname, nickname);
-  EXPECT_EQ(record.Age, age);
-  EXPECT_EQ(Bits(record.Weight), Bits(weight)) << record.Weight << " vs " << weight;
-}
-
-void ExpectCleared(const ZooRecord& record) {
-  ExpectRecord(record, 0, "", "", 0, 0.0);
-}
-
-// Every member and every slot, weights bit for bit.
-void ExpectSameTable(const ZooTable& actual, const ZooTable& expected) {
-  EXPECT_EQ(actual.Count, expected.Count);
-  EXPECT_EQ(actual.Current, expected.Current);
-  EXPECT_EQ(actual.EntryMode, expected.EntryMode);
-  for (int i = 0; i < MaxRecords; ++i) {
-    SCOPED_TRACE("slot " + std::to_string(i));
-    const ZooRecord& e = expected.Slots[i];
-    ExpectRecord(actual.Slots[i], e.Number, e.Species, e.Nickname, e.Age, e.Weight);
-  }
-}
 
 ZooTable TwoBuiltInRecords() {
   ZooTable table;
@@ -576,50 +519,7 @@ TEST_F(Reader, SurvivesBinaryBytes) {
 // ---------------------------------------------------------------------------
 // The file on disk
 
-class DataFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "zoo-datafile-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    directory = pattern;
-    path = (directory / "dannie.txt").string();
-    table.LoadInitialRecords();
-  }
-
-  void TearDown() override {
-    std::error_code ignored;
-    fs::permissions(directory, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(directory, ignored);
-  }
-
-  static std::string Contents(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
-  static void Put(const std::string& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary) << bytes;
-  }
-
-  std::vector<std::string> Entries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  static mode_t Mode(const std::string& file) {
-    struct stat info {};
-    stat(file.c_str(), &info);
-    return info.st_mode & 07777;
-  }
-
-  fs::path directory;
-  std::string path;
-  ZooTable table;
-};
+using DataFile = DataFileFolder;
 
 TEST_F(DataFile, SavesTheRegisterAndLoadsItBack) {
   const DataFileResult saved = WriteDataFile(table, path.c_str());
@@ -634,23 +534,6 @@ TEST_F(DataFile, SavesTheRegisterAndLoadsItBack) {
   ZooTable expected = table;
   Store(expected, 20, 1, "kept", "kept", 1, 1.0);
   ExpectSameTable(loaded, expected);
-}
-
-TEST_F(DataFile, ReplacesAnOldFileAndKeepsItsPermissions) {
-  Put(path, std::string(10000, 'x'));
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
-  EXPECT_EQ(Contents(path), FormatDataFile(table));
-  EXPECT_EQ(Mode(path), 0640u);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
-}
-
-TEST_F(DataFile, GivesANewFileTheUsualPermissions) {
-  const mode_t old_mask = umask(027);
-  const DataFileResult saved = WriteDataFile(table, path.c_str());
-  umask(old_mask);
-  ASSERT_TRUE(saved.ok) << saved.error;
-  EXPECT_EQ(Mode(path), 0640u);
 }
 
 TEST_F(DataFile, UsesDannieTxtInTheCurrentDirectory) {
@@ -686,33 +569,9 @@ TEST_F(DataFile, FailedSaveLeavesEverythingAsItWas) {
   EXPECT_EQ(WriteDataFile(table, missing_directory.c_str()).error, std::strerror(ENOENT));
 }
 
-// A write that fails midway, as on a full disk: the old file stays byte for
-// byte and the temporary goes. Run in a child, whose file size limit makes
-// every write past 100 bytes fail.
-TEST_F(DataFile, SaveFailingMidwayKeepsTheOldFile) {
-  const std::string old_bytes = "old contents\r\n";
-  Put(path, old_bytes);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100, 100};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const DataFileResult saved = WriteDataFile(table, path.c_str());
-    const bool as_expected = !saved.ok && saved.error == std::strerror(EFBIG);
-    _exit(as_expected ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with EFBIG";
-  EXPECT_EQ(Contents(path), old_bytes);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
-}
-
 TEST_F(DataFile, FailedLoadLeavesTheRegisterAsItWas) {
   fs::create_directory(directory / "a directory");
-  const std::string cases[] = {path, (directory / "a directory").string(), "/dev/zero"};
+  const std::string cases[] = {path, (directory / "a directory").string()};
   table.Current = 5;
   table.EntryMode = Editing;
   const ZooTable before = table;

@@ -1,0 +1,31 @@
+// The data file's only contact with the operating system. One implementation
+// per system: file_system_posix.cpp and file_system_windows.cpp.
+// Every function returns 0 on success, else an errno value (ENOENT, EACCES,
+// EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) that says why, so that the windows
+// explain a failure in the same Russian words on every system.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace datafile_os {
+
+// Reads at most `limit` bytes from the start of the regular file at `path`
+// into `bytes` (replacing what it held). A folder gives EISDIR, anything else
+// that is no regular file (a pipe, a device) EINVAL; nothing blocks.
+int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
+
+// Puts `bytes` in place as the file at `path`, complete and flushed to disk
+// before it gets the name, so that `path` is at every moment either the old
+// file or the whole new one. Keeps the replaced file as `path` + ".bak"
+// where it can (a failure to do so does not stop the save), and removes what
+// earlier interrupted saves of the same file left behind, nothing else. On
+// failure the old file is byte for byte as it was and no temporary is left.
+int SaveFile(const char* path, std::string_view bytes);
+
+// Converts UTF-8 text to Windows-1251. Returns false (and `out` is then
+// unspecified) when `in` is not valid UTF-8 or holds a character that
+// Windows-1251 does not have.
+bool Utf8ToWindows1251(std::string_view in, std::string& out);
+
+}  // namespace datafile_os
