@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/file_system.h"
 #include "datafile_test_support.h"
 
 namespace {
@@ -599,6 +600,49 @@ TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(table.Count, MaxRecords);
   ExpectRecord(table.Slots[49], 1, "s", "n", 2, 3.0);
+}
+
+// ---------------------------------------------------------------------------
+// UTF-8 to Windows-1251, through the system's own codec
+
+TEST(Utf8ToWindows1251, ConvertsWhatTheCodePageHolds) {
+  const struct {
+    std::string utf8;
+    std::string expected;
+  } cases[] = {
+      {"", ""},
+      {"Zoo 1.5", "Zoo 1.5"},
+      {"Кошка", kCat},
+      {"Белый медведь", kPolarBear},
+      {"ЁёЎў№€", "\xA8\xB8\xA1\xA2\xB9\x88"},
+      {"«—»\u00A0", "\xAB\x97\xBB\xA0"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    std::string out = "left over";
+    ASSERT_TRUE(datafile_os::Utf8ToWindows1251(c.utf8, out));
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(Utf8ToWindows1251, RefusesWhatItCannotHoldAndBrokenUtf8) {
+  const char* const cases[] = {
+      "caf\u00E9",         // é: no best fit to "e"
+      "\u03B6\u03C9",      // Greek
+      "\u65E5",            // a CJK character
+      "\xF0\x9F\x90\x98",  // beyond the Basic Multilingual Plane
+      "\xFF",              // no UTF-8 byte
+      "\xD0",              // cut short
+      "\xC0\x80",          // overlong
+      "\xED\xA0\x80",      // an encoded surrogate
+      "ok\x80",            // a stray continuation byte
+  };
+  for (const char* utf8 : cases) {
+    SCOPED_TRACE(utf8);
+    std::string out;
+    EXPECT_FALSE(datafile_os::Utf8ToWindows1251(utf8, out));
+  }
 }
 
 }  // namespace
