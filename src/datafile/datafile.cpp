@@ -8,13 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "datafile/file_system.h"
 #include "register/conversions.h"
 
 namespace {
-
-constexpr std::size_t kReadLimit = 1 << 20;
 
 // The end-of-file mark of old text files; nothing at or after it is data.
 constexpr char kEndOfData = '\x1A';
@@ -99,22 +98,38 @@ void AppendWeight(std::string& out, double weight) {
 // ---------------------------------------------------------------------------
 // Reading
 
-// Takes the next line off `rest` into `line`, without its line end and
-// without any CR byte. The end-of-data mark ends the last line and
-// everything after it is dropped. Text after the last line end is a line of
-// its own only when it holds something. Returns false when no line is left.
-bool NextLine(std::string_view& rest, std::string& line) {
-  line.clear();
-  const std::size_t end = rest.find_first_of(std::string_view("\n\x1A", 2));
-  const std::string_view raw = rest.substr(0, end);
-  std::size_t start = 0;
-  for (std::size_t cr; (cr = raw.find('\r', start)) != std::string_view::npos; start = cr + 1) {
-    line.append(raw.substr(start, cr - start));
+// The bytes of one line with every CR byte dropped, read one at a time, so
+// that no field needs a copy of more of its line than it can use.
+class LineBytes {
+ public:
+  explicit LineBytes(std::string_view raw) : raw_(raw) { SkipCarriageReturns(); }
+
+  // The current byte; a NUL stands for the end of the line.
+  char Peek() const { return position_ < raw_.size() ? raw_[position_] : '\0'; }
+  bool AtEnd() const { return position_ == raw_.size(); }
+  void Advance() {
+    ++position_;
+    SkipCarriageReturns();
   }
-  line.append(raw.substr(start));
-  if (end == std::string_view::npos || rest[end] == kEndOfData) {
+
+ private:
+  void SkipCarriageReturns() {
+    while (position_ < raw_.size() && raw_[position_] == '\r') ++position_;
+  }
+
+  std::string_view raw_;
+  std::size_t position_ = 0;
+};
+
+// Takes the next line off `rest`, without its line end. Text after the last
+// line end is a line of its own only when it holds more than CR bytes.
+// Returns false when no line is left.
+bool NextLine(std::string_view& rest, std::string_view& line) {
+  const std::size_t end = rest.find('\n');
+  line = rest.substr(0, end);
+  if (end == std::string_view::npos) {
     rest = {};
-    return !line.empty();
+    return line.find_first_not_of('\r') != std::string_view::npos;
   }
   rest.remove_prefix(end + 1);
   return true;
@@ -124,27 +139,146 @@ bool IsSpace(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
 // An integer at the start of the line: white space, an optional sign, at
 // least one digit. A value beyond 32 bits is taken as the nearest 32-bit
 // value. The rest of the line is ignored. Leaves `value` alone and returns
 // false when the line holds no integer.
-bool ScanInt(std::string_view line, std::int32_t& value) {
-  std::size_t i = 0;
-  while (i < line.size() && IsSpace(line[i])) ++i;
+bool ScanInt(std::string_view raw, std::int32_t& value) {
+  LineBytes line(raw);
+  while (!line.AtEnd() && IsSpace(line.Peek())) line.Advance();
   bool negative = false;
-  if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-  if (i == line.size() || line[i] < '0' || line[i] > '9') return false;
+  if (line.Peek() == '+' || line.Peek() == '-') {
+    negative = line.Peek() == '-';
+    line.Advance();
+  }
+  if (!IsDigit(line.Peek())) return false;
 
   constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
   std::int64_t magnitude = 0;
-  for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (line[i] - '0');
-    if (magnitude > kLimit) magnitude = kLimit;  // saturate; later digits cannot lower it
+  for (; IsDigit(line.Peek()); line.Advance()) {
+    magnitude = magnitude * 10 + (line.Peek() - '0');
+    if (magnitude > kLimit) {
+      magnitude = kLimit;  // later digits cannot lower it, and the rest is ignored
+      break;
+    }
   }
   const std::int64_t signed_value = negative ? -magnitude : magnitude;
   value = static_cast<std::int32_t>(
       std::min<std::int64_t>(signed_value, std::numeric_limits<std::int32_t>::max()));
   return true;
+}
+
+// A text is its whole line, cut to the field and at a NUL byte.
+template <std::size_t N>
+void ScanText(std::string_view raw, char (&field)[N]) {
+  std::size_t length = 0;
+  for (LineBytes line(raw); !line.AtEnd() && line.Peek() != '\0' && length < N - 1;
+       line.Advance()) {
+    field[length++] = line.Peek();
+  }
+  field[length] = '\0';
+}
+
+// A weight line as ScanNumber reads it. Only the bytes a number can be made
+// of are taken, from the first one that is not white space; ScanNumber stops
+// at the first other byte anyway.
+void ScanWeight(std::string_view raw, double& weight) {
+  constexpr std::string_view kNumberBytes = "0123456789+-.eEINFA";
+  LineBytes line(raw);
+  while (!line.AtEnd() && IsSpace(line.Peek())) line.Advance();
+  std::string number;
+  for (; !line.AtEnd() && kNumberBytes.find(line.Peek()) != std::string_view::npos;
+       line.Advance()) {
+    number += line.Peek();
+  }
+  ScanNumber(number.c_str(), weight);
+}
+
+// Taking a file for UTF-8
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Eight bytes at a time: a load looks at every byte of up to a megabyte.
+bool HasByteBeyondAscii(std::string_view bytes) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t i = 0;
+  for (std::uint64_t word; i + sizeof word <= bytes.size(); i += sizeof word) {
+    std::memcpy(&word, bytes.data() + i, sizeof word);
+    if ((word & kHighBits) != 0) return true;
+  }
+  for (; i < bytes.size(); ++i) {
+    if ((bytes[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
+// Where a UTF-8 sequence that the end of `bytes` cuts short begins, or the
+// size of `bytes` when the last sequence is whole (or no UTF-8 at all).
+std::size_t EndOfWholeSequences(std::string_view bytes) {
+  std::size_t start = bytes.size();
+  for (int back = 0; back < 3 && start > 0; ++back) {
+    const auto byte = static_cast<unsigned char>(bytes[start - 1]);
+    if ((byte & 0xC0) != 0x80) {
+      // A lead byte: the sequence is short when it wants more bytes than follow it.
+      const std::size_t wanted = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      const std::size_t present = bytes.size() - (start - 1);
+      return present < wanted ? start - 1 : bytes.size();
+    }
+    --start;
+  }
+  return bytes.size();
+}
+
+// The data as the reader takes it in Windows-1251: converted from UTF-8
+// when the whole data is valid UTF-8 holding something beyond ASCII and
+// every character of it exists in Windows-1251 (a byte order mark at the
+// start counts as the mark of UTF-8 and is dropped), else the bytes as they
+// are. `cut_short`: the data ended at the read bound, which may have cut
+// the last character in two; such a part is then dropped with it.
+std::string_view AsWindows1251(std::string_view data, bool cut_short, std::string& storage) {
+  std::string_view text = data;
+  if (cut_short) text = text.substr(0, EndOfWholeSequences(text));
+  const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  if (marked) text.remove_prefix(kByteOrderMark.size());
+  const bool beyond_ascii = HasByteBeyondAscii(text);
+  if (!marked && !beyond_ascii) return data;
+  if (!datafile_os::Utf8ToWindows1251(text, storage)) return data;
+  return storage;
+}
+
+void ParseData(ZooTable& table, std::string_view bytes, bool cut_short) {
+  table.ResetRecords();
+
+  // A 0x1A byte ends the data: nothing at or after it is read.
+  std::string_view data = bytes.substr(0, bytes.find(kEndOfData));
+  cut_short = cut_short && data.size() == bytes.size();
+  std::string converted;
+  data = AsWindows1251(data, cut_short, converted);
+
+  std::string_view line;
+  if (!NextLine(data, line)) return;
+  std::int32_t count = 0;
+  if (ScanInt(line, count)) table.Count = ClampCount(count);
+
+  // Records go into slots 0, 1, ... as long as lines remain, also beyond the
+  // Count-th (those slots are outside the register), but never beyond the
+  // table. A line without a value of its kind leaves its field alone.
+  for (ZooRecord& record : table.Slots) {
+    if (!NextLine(data, line)) return;
+    ScanInt(line, record.Number);
+    if (!NextLine(data, line)) return;
+    ScanText(line, record.Species);
+    if (!NextLine(data, line)) return;
+    ScanText(line, record.Nickname);
+    if (!NextLine(data, line)) return;
+    ScanInt(line, record.Age);
+    if (!NextLine(data, line)) return;
+    ScanWeight(line, record.Weight);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -176,48 +310,37 @@ std::string FormatDataFile(const ZooTable& table) {
 }
 
 void ParseDataFile(ZooTable& table, std::string_view bytes) {
-  table.ResetRecords();
-
-  std::string line;
-  if (!NextLine(bytes, line)) return;
-  std::int32_t count = 0;
-  if (ScanInt(line, count)) table.Count = ClampCount(count);
-
-  // Records go into slots 0, 1, ... as long as lines remain, also beyond the
-  // Count-th (those slots are outside the register), but never beyond the
-  // table. A line without a value of its kind leaves its field alone.
-  for (ZooRecord& record : table.Slots) {
-    if (!NextLine(bytes, line)) return;
-    ScanInt(line, record.Number);
-    if (!NextLine(bytes, line)) return;
-    // A text is its whole line, cut to the field (and at a NUL byte).
-    CopyField(record.Species, line.c_str());
-    if (!NextLine(bytes, line)) return;
-    CopyField(record.Nickname, line.c_str());
-    if (!NextLine(bytes, line)) return;
-    ScanInt(line, record.Age);
-    if (!NextLine(bytes, line)) return;
-    ScanNumber(line.c_str(), record.Weight);
-  }
+  ParseData(table, bytes, false);
 }
 
 DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
-  const int error = datafile_os::SaveFile(path, FormatDataFile(table));
-  if (error != 0) return Failure(error);
+  try {
+    const int error = datafile_os::SaveFile(path, FormatDataFile(table));
+    if (error != 0) return Failure(error);
+  } catch (const std::bad_alloc&) {
+    return Failure(ENOMEM);
+  }
   return {};
 }
 
 DataFileResult ReadDataFile(ZooTable& table, const char* path) {
-  std::string bytes;
   DataFileResult result;
-  const int error = datafile_os::ReadFileStart(path, kReadLimit, bytes);
-  if (error != 0) result = Failure(error);
-  if (!result.ok) {
-    std::fputs(OpenErrorMessage().c_str(), stdout);
-    std::fflush(stdout);
-    return result;
+  try {
+    std::string bytes;
+    const int error = datafile_os::ReadFileStart(path, kDataFileReadLimit, bytes);
+    if (error == 0) {
+      // Into a copy first: a load that fails midway leaves the register alone.
+      ZooTable loaded = table;
+      ParseData(loaded, bytes, bytes.size() == kDataFileReadLimit);
+      table = loaded;
+      return result;
+    }
+    result = Failure(error);
+  } catch (const std::bad_alloc&) {
+    result = Failure(ENOMEM);
   }
-  ParseDataFile(table, bytes);
+  std::fputs(OpenErrorMessage().c_str(), stdout);
+  std::fflush(stdout);
   return result;
 }
 

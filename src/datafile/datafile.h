@@ -10,12 +10,21 @@
 // error reporting. No Qt here.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "register/zoo_table.h"
 
 inline constexpr const char* kDataFileName = "dannie.txt";
+
+// A load reads at most this many bytes of the file, whatever its size, and
+// reads a longer file as if it ended there. The largest file the writer
+// makes (50 records with every field at its widest, the widest weight
+// having 309 digits) is about 25 KB; the bound is some forty times that, so
+// a register edited by hand with room to spare still reads whole, while
+// time and memory of a load stay those of a small file.
+inline constexpr std::size_t kDataFileReadLimit = std::size_t{1} << 20;
 
 // The exact bytes of the file for the records in use: Count, then per record
 // Number, Species, Nickname, Age and Weight, each line ending in CR LF.
@@ -26,9 +35,15 @@ inline constexpr const char* kDataFileName = "dannie.txt";
 // positions; infinities are "+INF"/"-INF", NaN "+NAN"/"-NAN" by its sign.
 std::string FormatDataFile(const ZooTable& table);
 
-// Fills the register from the bytes of a data file. CR bytes are dropped
-// wherever they stand, so CR LF and LF both end a line; a 0x1A byte ends the
-// data. Clears the records in use, then reads the first line as Count and
+// Fills the register from the bytes of a data file. A 0x1A byte ends the
+// data. Data that is valid UTF-8, holds more than ASCII and has only
+// characters that Windows-1251 has (as a text editor that saves UTF-8
+// leaves the file) is read as the same letters in Windows-1251, a byte
+// order mark at its start dropped; any other data is read byte for byte.
+// No register the writer makes is valid UTF-8 of that kind unless its only
+// letters beyond ASCII are pairs such as "Рё" standing alone between ASCII.
+// CR bytes are dropped wherever they stand, so CR LF and LF both end a
+// line. Clears the records in use, then reads the first line as Count and
 // each further group of five lines as the next slot's fields, into slots 0,
 // 1, ... as long as lines last, at most MaxRecords of them (records behind
 // the Count-th fill the following slots but stay outside the register).
@@ -51,13 +66,15 @@ struct DataFileResult {
 
 // Writes the register to `path` (default: dannie.txt in the current
 // directory) through a temporary file in the same directory that is flushed
-// to disk and then renamed over the old file. On any failure the old file is
+// to disk and then renamed over the old file; the replaced file is kept as
+// `path` + ".bak" where that can be done. On any failure the old file is
 // left as it was, the temporary is removed and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
-// Reads `path` into the register. Only regular files are read, and only as
-// far as the lines of MaxRecords records, so neither time nor memory depends
-// on what follows them. When the file cannot be opened or read (missing,
+// Reads `path` into the register. Only regular files are read, and only
+// their first kDataFileReadLimit bytes, so neither time nor memory depends
+// on the size of the file. When the bound cuts a UTF-8 character in two,
+// its part is dropped. When the file cannot be opened or read (missing,
 // access refused, a directory or device, an I/O error) the register is left
 // exactly as it was, OpenErrorMessage() goes to standard output and the
 // result says why; the caller shows that to the user as well.

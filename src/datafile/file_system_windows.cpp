@@ -18,11 +18,12 @@ namespace datafile_os {
 namespace {
 
 // A save's own files sit next to the data file and are named after it, with
-// a marker no user would choose and 16 hex digits: the new contents while
-// they are written, the replaced contents while they become the backup.
-constexpr std::wstring_view kNewMarker = L".~zoo-new-";
-constexpr std::wstring_view kOldMarker = L".~zoo-old-";
-constexpr std::size_t kTagDigits = 16;
+// a mark and six letters or digits, as on other systems: the new contents
+// while they are written, the replaced contents while they become the
+// backup.
+constexpr std::wstring_view kNewMarker = L".zoo-save-";
+constexpr std::wstring_view kOldMarker = L".zoo-old-";
+constexpr std::size_t kTagLetters = 6;
 
 int ErrnoOf(DWORD error) {
   switch (error) {
@@ -137,20 +138,25 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
+// Names differ only in case on Windows, so the tag is made of lower-case
+// letters and digits; CreateOwnFile tries again when one is taken.
 std::wstring Tag() {
-  static std::atomic<std::uint32_t> counter{0};
-  const std::uint64_t value = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32) ^
-                              (GetTickCount64() << 12) ^ counter.fetch_add(1);
-  std::wstring tag(kTagDigits, L'0');
-  for (std::size_t i = 0; i < kTagDigits; ++i) {
-    tag[i] = L"0123456789abcdef"[(value >> (4 * (kTagDigits - 1 - i))) & 0xF];
+  constexpr std::wstring_view kAlphabet = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t value = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+                        (GetTickCount64() * 0x9E3779B97F4A7C15u) ^
+                        (counter.fetch_add(1) * 0xBF58476D1CE4E5B9u);
+  std::wstring tag;
+  for (std::size_t i = 0; i < kTagLetters; ++i) {
+    tag += kAlphabet[value % kAlphabet.size()];
+    value /= kAlphabet.size();
   }
   return tag;
 }
 
 bool IsTag(std::wstring_view text) {
-  return text.size() == kTagDigits && std::all_of(text.begin(), text.end(), [](wchar_t c) {
-           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f');
+  return text.size() == kTagLetters && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
          });
 }
 
@@ -185,7 +191,7 @@ void RemoveLeftovers(const std::wstring& path, bool file_exists) {
   const std::wstring folder = FolderOf(path);
   const std::wstring file_name = path.substr(folder.size());
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((path + L".~zoo-*").c_str(), &found);
+  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&

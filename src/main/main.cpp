@@ -43,6 +43,8 @@ QString ReasonText(const DataFileResult& result) {
       return QStringLiteral("диск доступен только для чтения");
     case EIO:
       return QStringLiteral("ошибка ввода-вывода");
+    case ENOMEM:
+      return QStringLiteral("недостаточно памяти");
     default:
       return QString::fromLocal8Bit(result.error.c_str());
   }

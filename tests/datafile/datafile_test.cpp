@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -518,6 +519,164 @@ TEST_F(Reader, SurvivesBinaryBytes) {
 }
 
 // ---------------------------------------------------------------------------
+// Files saved as UTF-8
+
+// "Кошка", "Сима", "Бигимот", "Бим" as a text editor saves them in UTF-8.
+const char* const kCatUtf8 = "\xD0\x9A\xD0\xBE\xD1\x88\xD0\xBA\xD0\xB0";
+const char* const kSimaUtf8 = "\xD0\xA1\xD0\xB8\xD0\xBC\xD0\xB0";
+
+std::string OneRecordFile(const std::string& species, const std::string& nickname) {
+  return "1\r\n1\r\n" + species + "\r\n" + nickname + "\r\n5\r\n4.2\r\n";
+}
+
+TEST_F(Reader, TakesUtf8FilesForTheSameLetters) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string species;  // as the register holds it, in Windows-1251
+    std::string nickname;
+  };
+  const std::string bom = "\xEF\xBB\xBF";
+  const Case cases[] = {
+      {"UTF-8", OneRecordFile(kCatUtf8, kSimaUtf8), kCat, kSima},
+      {"UTF-8 with a byte order mark", bom + OneRecordFile(kCatUtf8, kSimaUtf8), kCat, kSima},
+      {"a byte order mark before ASCII", bom + OneRecordFile("cat", "sima"), "cat", "sima"},
+      {"Yo, numero, quotes and dashes",
+       OneRecordFile("\xD0\x81\xD0\xB6 \xD1\x91\xD0\xB6",
+                     "\xE2\x84\x96 \xC2\xAB\xD0\xB0\xC2\xBB \xE2\x80\x93 \xE2\x80\x94"),
+       "\xA8\xE6 \xB8\xE6", "\xB9 \xAB\xE0\xBB \x96 \x97"},
+      {"UTF-8 before the end-of-data mark, anything after it",
+       OneRecordFile(kCatUtf8, kSimaUtf8) + "\x1A\xFF\xCA", kCat, kSima},
+      // The price of the rule: a Windows-1251 "Р" right before "ё" is the
+      // UTF-8 of "и"; a file whose only letters are such pairs is taken.
+      {"Windows-1251 letter pairs that form UTF-8", OneRecordFile("\xD0\xB8", "cat"), "\xE8",
+       "cat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    Read(c.file);
+    EXPECT_EQ(table.Count, 1);
+    ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
+  }
+}
+
+TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
+  const std::string cases[] = {
+      OneRecordFile(kCat, kSima),                   // Windows-1251
+      OneRecordFile("\xA8\xE6", "\xB8\xE6"),        // "Ёж", "ёж" in Windows-1251
+      OneRecordFile(kCatUtf8, "\xE4\xB8\xAD"),      // UTF-8 with a letter 1251 lacks
+      OneRecordFile(kCatUtf8, "\xC4\x81"),          // "ā" has no place in 1251
+      OneRecordFile(kCatUtf8, "\xC0\xAF"),          // an overlong sequence
+      OneRecordFile(kCatUtf8, "\xED\xA0\x80"),      // a surrogate
+      OneRecordFile(kCatUtf8, "\xF4\x90\x80\x80"),  // beyond U+10FFFF
+      OneRecordFile(kCatUtf8, "\xD0"),              // a sequence cut short
+      "\xEF\xBB\xBF" + OneRecordFile(kCat, kSima),  // a mark before Windows-1251
+  };
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(::testing::PrintToString(file));
+    SetUp();
+    Read(file);
+    const std::size_t species = file.find("\r\n1\r\n") + 5;
+    const std::size_t nickname = file.find("\r\n", species) + 2;
+    const std::size_t end = file.find("\r\n", nickname);
+    EXPECT_EQ(table.Slots[0].Species, file.substr(species, nickname - 2 - species));
+    EXPECT_EQ(table.Slots[0].Nickname, file.substr(nickname, end - nickname));
+  }
+}
+
+TEST(Utf8ToWindows1251, ConvertsOnlyValidUtf8WithLettersOf1251) {
+  struct Case {
+    std::string utf8;
+    bool converts;
+    std::string windows1251;
+  };
+  const Case cases[] = {
+      {"", true, ""},
+      {"plain ASCII 0-9\r\n", true, "plain ASCII 0-9\r\n"},
+      {std::string("a\0b", 3), true, std::string("a\0b", 3)},
+      {kCatUtf8, true, kCat},
+      {"\xD0\x81\xD1\x91\xE2\x84\x96\xC2\xAB\xC2\xBB\xE2\x80\x93\xE2\x80\x94\xE2\x82\xAC", true,
+       "\xA8\xB8\xB9\xAB\xBB\x96\x97\x88"},  // Ёё№«»–—€
+      {"\xE4\xB8\xAD", false, ""},           // 中
+      {"\xF0\x9F\x90\x88", false, ""},       // an emoji
+      {"\x80", false, ""},                   // a lone continuation byte
+      {"\xC0\x80", false, ""},               // overlong NUL
+      {"\xED\xA0\x80", false, ""},           // a surrogate
+      {"\xD0", false, ""},                   // cut short
+      {kCat, false, ""},                     // Windows-1251
+      // The rarer letters, and no near letter for one the code page lacks.
+      {"\xD0\x8E\xD1\x9E\xD0\x84\xD1\x97\xC2\xA0\xC2\xA7", true,
+       "\xA1\xA2\xAA\xBF\xA0\xA7"},                    // Ўў Єї, a no-break space, §
+      {"\xE2\x80\x9E\xE2\x84\xA2", true, "\x84\x99"},  // „™
+      {"caf\xC3\xA9", false, ""},                      // é, not "e"
+      {"\xC3\x9F", false, ""},                         // ß, not "ss"
+      {"\xCE\xB6\xCF\x89", false, ""},                 // Greek ζω
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    std::string out;
+    ASSERT_EQ(datafile_os::Utf8ToWindows1251(c.utf8, out), c.converts);
+    if (c.converts) {
+      EXPECT_EQ(out, c.windows1251);
+    }
+  }
+}
+
+// Registers of Russian words as the writer makes them are never valid
+// UTF-8 of letters that Windows-1251 has, so they read back as written.
+TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
+  std::mt19937 random(20240611);
+  // А..я, Ё and ё; marks stand alone or around words.
+  std::vector<std::string> letters;
+  for (int c = 0xC0; c <= 0xFF; ++c) letters.emplace_back(1, static_cast<char>(c));
+  letters.insert(letters.end(), 6, "\xA8");  // Ё and ё as often as the commonest letters
+  letters.insert(letters.end(), 6, "\xB8");
+  const std::vector<std::string> marks = {"\xB9", "\x96", "\x97", "-", "1", ","};
+  auto pick = [&random](const auto& list) { return list[random() % list.size()]; };
+  auto word = [&] {
+    std::string text;
+    const int length = 1 + static_cast<int>(random() % 9);  // one-letter words too
+    for (int i = 0; i < length; ++i) text += pick(letters);
+    switch (random() % 6) {
+      case 0:
+        return "\xAB" + text + "\xBB";  // «word»
+      case 1:
+        return pick(marks) + text;
+      case 2:
+        return text + pick(marks);
+      default:
+        return text;
+    }
+  };
+  auto phrase = [&] {
+    std::string text = word();
+    while (random() % 3 == 0) text += (random() % 2 ? " " : " " + pick(marks) + " ") + word();
+    return text.substr(0, kNicknameSize - 1);
+  };
+  for (int round = 0; round < 3000; ++round) {
+    ZooTable written;
+    written.Count = 1 + static_cast<int>(random() % MaxRecords);
+    for (int k = 0; k < written.Count; ++k) {
+      Store(written, k, k + 1, phrase().c_str(), phrase().c_str(), k, 1.5);
+    }
+    const std::string file = FormatDataFile(written);
+    std::string converted;
+    ASSERT_FALSE(datafile_os::Utf8ToWindows1251(file, converted)) << file;
+    ZooTable read;
+    ParseDataFile(read, file);
+    for (int k = 0; k < written.Count; ++k) {
+      ASSERT_STREQ(read.Slots[k].Species, written.Slots[k].Species);
+      ASSERT_STREQ(read.Slots[k].Nickname, written.Slots[k].Nickname);
+    }
+  }
+  ZooTable built_in;
+  built_in.LoadInitialRecords();
+  std::string converted;
+  EXPECT_FALSE(datafile_os::Utf8ToWindows1251(FormatDataFile(built_in), converted));
+}
+
+// ---------------------------------------------------------------------------
 // The file on disk
 
 using DataFile = DataFileFolder;
@@ -602,47 +761,78 @@ TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {
   ExpectRecord(table.Slots[49], 1, "s", "n", 2, 3.0);
 }
 
-// ---------------------------------------------------------------------------
-// UTF-8 to Windows-1251, through the system's own codec
+}  // namespace
 
-TEST(Utf8ToWindows1251, ConvertsWhatTheCodePageHolds) {
-  const struct {
-    std::string utf8;
-    std::string expected;
-  } cases[] = {
-      {"", ""},
-      {"Zoo 1.5", "Zoo 1.5"},
-      {"Кошка", kCat},
-      {"Белый медведь", kPolarBear},
-      {"ЁёЎў№€", "\xA8\xB8\xA1\xA2\xB9\x88"},
-      {"«—»\u00A0", "\xAB\x97\xBB\xA0"},
-      {std::string("a\0b", 3), std::string("a\0b", 3)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.utf8);
-    std::string out = "left over";
-    ASSERT_TRUE(datafile_os::Utf8ToWindows1251(c.utf8, out));
-    EXPECT_EQ(out, c.expected);
-  }
-}
+namespace {
 
-TEST(Utf8ToWindows1251, RefusesWhatItCannotHoldAndBrokenUtf8) {
-  const char* const cases[] = {
-      "caf\u00E9",         // é: no best fit to "e"
-      "\u03B6\u03C9",      // Greek
-      "\u65E5",            // a CJK character
-      "\xF0\x9F\x90\x98",  // beyond the Basic Multilingual Plane
-      "\xFF",              // no UTF-8 byte
-      "\xD0",              // cut short
-      "\xC0\x80",          // overlong
-      "\xED\xA0\x80",      // an encoded surrogate
-      "ok\x80",            // a stray continuation byte
-  };
-  for (const char* utf8 : cases) {
-    SCOPED_TRACE(utf8);
-    std::string out;
-    EXPECT_FALSE(datafile_os::Utf8ToWindows1251(utf8, out));
-  }
+// A two-record file of exactly `size` bytes (at least 64): the first line
+// holds Count and white space to fill, the last line is "956.5".
+std::string FileOfSize(std::size_t size) {
+  const std::string records =
+      "1\r\ncat\r\nsima\r\n5\r\n4.25\r\n2\r\nhippo\r\nbim\r\n8\r\n956.5\r\n";
+  return "2" + std::string(size - 1 - 2 - records.size(), ' ') + "\r\n" + records;
 }
 
 }  // namespace
+
+// A file read in pieces reads as the same bytes read at once, wherever a
+// piece ends: inside a line, on a line end or between the CR and the LF.
+TEST_F(DataFile, ReadsAFileWhoseLastLineCrossesAReadBoundary) {
+  for (const std::size_t boundary : {std::size_t{4096}, std::size_t{65536}, std::size_t{131072}}) {
+    for (const std::size_t past : {1, 2, 3, 4, 6, 7, 8}) {
+      SCOPED_TRACE(std::to_string(boundary) + " + " + std::to_string(past));
+      const std::string file = FileOfSize(boundary + past);
+      Put(path, file);
+      ZooTable loaded;
+      ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+      EXPECT_EQ(loaded.Count, 2);
+      ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, 956.5);
+    }
+  }
+}
+
+// Beyond the bound the file reads as if it ended there: the bound cuts the
+// last line "956.5\r\n" (7 bytes) `over` bytes before its end.
+TEST_F(DataFile, ReadsAFileLargerThanTheBoundAsIfItEndedThere) {
+  struct Case {
+    std::size_t over;  // bytes of the file beyond the bound
+    double weight;     // what the last line gives then
+  };
+  const Case cases[] = {{0, 956.5}, {1, 956.5}, {2, 956.5}, {3, 956.0},
+                        {4, 956.0}, {5, 95.0},  {6, 9.0},   {7, 0.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.over);
+    const std::string file = FileOfSize(kDataFileReadLimit + c.over);
+    Put(path, file);
+    ZooTable loaded;
+    loaded.LoadInitialRecords();
+    ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+    ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, c.weight);
+    ZooTable expected;
+    expected.LoadInitialRecords();
+    ParseDataFile(expected, std::string_view(file).substr(0, kDataFileReadLimit));
+    ExpectSameTable(loaded, expected);
+  }
+  // Just below the bound nothing is cut.
+  Put(path, FileOfSize(kDataFileReadLimit - 1));
+  ZooTable loaded;
+  ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+  ExpectRecord(loaded.Slots[1], 2, "hippo", "bim", 8, 956.5);
+}
+
+// A UTF-8 letter that the bound cuts in two does not turn the whole file
+// into one read byte for byte; the part is dropped.
+TEST_F(DataFile, DropsAUtf8LetterThatTheBoundCutsInTwo) {
+  const std::string start = "1\r\n1\r\n" + std::string(kCatUtf8) + "\r\n";
+  for (const std::size_t cut : {0, 1, 2}) {  // bytes of "Сима" (2 a letter) past the bound
+    SCOPED_TRACE(cut);
+    const std::size_t padding = kDataFileReadLimit - start.size() - 8 + cut;
+    const std::string file = "1" + std::string(padding, ' ') + start.substr(1) + kSimaUtf8;
+    ASSERT_EQ(file.size(), kDataFileReadLimit + cut);
+    Put(path, file);
+    ZooTable loaded;
+    ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
+    EXPECT_STREQ(loaded.Slots[0].Species, kCat);
+    EXPECT_EQ(loaded.Slots[0].Nickname, std::string(kSima).substr(0, 4 - (cut + 1) / 2));
+  }
+}

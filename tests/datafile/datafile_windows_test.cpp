@@ -160,14 +160,11 @@ TEST_F(DataFile, RemovesOnlyItsOwnLeftoversOfTheSameFile) {
     bool removed;
   };
   const std::vector<Entry> entries = {
-      {"dannie.txt.~zoo-new-0123456789abcdef", true},
-      {"dannie.txt.~zoo-old-00000000ffffffff", true},
-      {"dannie.txt.~zoo-new-0123456789abcde", false},
-      {"dannie.txt.~zoo-new-0123456789abcdefa", false},
-      {"dannie.txt.~zoo-new-0123456789ABCDEG", false},
-      {"dannie.txt.~zoo-tmp-0123456789abcdef", false},
-      {"other.txt.~zoo-new-0123456789abcdef", false},
-      {"dannie.txt.tmp", false},
+      {"dannie.txt.zoo-save-a1B2c3", true},   {"DANNIE.TXT.zoo-save-zzzzzz", true},
+      {"dannie.txt.zoo-old-000000", true},    {"dannie.txt.zoo-save-a1b2c", false},
+      {"dannie.txt.zoo-save-a1b2c3d", false}, {"dannie.txt.zoo-save-a1b2_3", false},
+      {"dannie.txt.zoo-temp-a1b2c3", false},  {"other.txt.zoo-save-a1b2c3", false},
+      {"xdannie.txt.zoo-save-a1b2c3", false}, {"dannie.txt.tmp", false},
   };
   Put(path, kOldBytes);
   for (const Entry& entry : entries) Put(directory / entry.name, "x");
@@ -179,7 +176,7 @@ TEST_F(DataFile, RemovesOnlyItsOwnLeftoversOfTheSameFile) {
 }
 
 TEST_F(DataFile, KeepsReplacedContentsWhileTheFileIsMissing) {
-  const fs::path aside = path + ".~zoo-old-0123456789abcdef";
+  const fs::path aside = path + ".zoo-old-a1b2c3";
   Put(aside, kOldBytes);
   ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
   EXPECT_EQ(Contents(aside), kOldBytes);

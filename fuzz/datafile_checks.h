@@ -1,0 +1,112 @@
+// The invariants every data file fuzz target checks after a load: what the
+// register may hold, and that what was read is written and read back to the
+// same register.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "datafile/datafile.h"
+#include "datafile/file_system.h"
+
+namespace datafile_checks {
+
+// Values no file can set, so that a change to them shows.
+// Every byte from 0x80 up.
+inline const std::string kHighBytes = [] {
+  std::string bytes;
+  for (int c = 0x80; c <= 0xFF; ++c) bytes += static_cast<char>(c);
+  return bytes;
+}();
+
+inline constexpr std::int32_t kCurrent = 3;
+inline constexpr std::int32_t kEntryMode = Editing;
+
+inline void Require(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "datafile_fuzz: %s\n", what);
+  std::abort();
+}
+
+inline std::uint64_t Bits(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+inline bool Terminated(const char* field, std::size_t size) {
+  return std::memchr(field, '\0', size) != nullptr;
+}
+
+inline void CheckInvariants(const ZooTable& table) {
+  Require(table.Count >= 0 && table.Count <= MaxRecords, "Count outside 0..50");
+  Require(table.Current == kCurrent, "Current changed");
+  Require(table.EntryMode == kEntryMode, "EntryMode changed");
+  for (const ZooRecord& record : table.Slots) {
+    Require(Terminated(record.Species, sizeof record.Species), "Species not terminated");
+    Require(Terminated(record.Nickname, sizeof record.Nickname), "Nickname not terminated");
+  }
+}
+
+// What reading back the line written for `written` must give: the weight
+// itself when all its digits were written (infinities, and from 10^13 on,
+// where 19 significant digits single out the double), NaN with its sign,
+// and below 10^13 the double nearest to the six-decimal text of "%f".
+inline void CheckWeight(double written, double read) {
+  if (std::isnan(written)) {
+    Require(std::isnan(read) && std::signbit(read) == std::signbit(written), "NaN lost its sign");
+  } else if (std::isinf(written) || std::fabs(written) >= 1e13) {
+    Require(Bits(read) == Bits(written), "weight did not come back bit for bit");
+  } else {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", written);
+    Require(Bits(read) == Bits(std::strtod(text, nullptr)), "weight not read as its text");
+  }
+}
+
+inline ZooTable Prepared() {
+  ZooTable table;
+  table.LoadInitialRecords();
+  table.Current = kCurrent;
+  table.EntryMode = kEntryMode;
+  return table;
+}
+
+// The file written for what was read must read back to the same records,
+// and writing those again must give the same bytes.
+inline void CheckRoundTrip(const ZooTable& table) {
+  const std::string file = FormatDataFile(table);
+  // A register whose only bytes beyond ASCII happen to form UTF-8 of letters
+  // that Windows-1251 has is read back as those letters; every text then
+  // comes back as its conversion.
+  std::string unused;
+  const bool as_utf8 = file.find_first_of(kHighBytes) != std::string::npos &&
+                       datafile_os::Utf8ToWindows1251(file, unused);
+  auto expected = [as_utf8](const char* text) {
+    std::string converted = text;
+    if (as_utf8) Require(datafile_os::Utf8ToWindows1251(text, converted), "text not UTF-8");
+    return converted;
+  };
+  ZooTable again = Prepared();
+  ParseDataFile(again, file);
+  CheckInvariants(again);
+  Require(again.Count == table.Count, "Count changed on the round trip");
+  for (int k = 0; k < table.Count; ++k) {
+    const ZooRecord& a = table.Slots[k];
+    const ZooRecord& b = again.Slots[k];
+    Require(a.Number == b.Number, "Number changed on the round trip");
+    Require(expected(a.Species) == b.Species, "Species changed on the round trip");
+    Require(expected(a.Nickname) == b.Nickname, "Nickname changed on the round trip");
+    Require(a.Age == b.Age, "Age changed on the round trip");
+    CheckWeight(a.Weight, b.Weight);
+  }
+  if (!as_utf8) Require(FormatDataFile(again) == file, "second write differs from the first");
+}
+
+}  // namespace datafile_checks

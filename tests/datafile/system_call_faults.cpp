@@ -1,0 +1,106 @@
+#include "system_call_faults.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+
+extern "C" {
+int __real_fsync(int fd);
+ssize_t __real_write(int fd, const void* data, size_t size);
+int __real_close(int fd);
+int __real_renameat(int from_directory, const char* from, int to_directory, const char* to);
+int __real_linkat(int from_directory, const char* from, int to_directory, const char* to,
+                  int flags);
+int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_openat(int directory, const char* path, int flags, ...);
+mode_t __real_umask(mode_t mask);
+}
+
+namespace {
+
+std::string failing_call;
+int failing_error = 0;
+bool no_unnamed_files = false;
+int umask_calls = 0;
+
+bool Fails(const char* call) {
+  if (failing_call != call) return false;
+  errno = failing_error;
+  return true;
+}
+
+}  // namespace
+
+namespace system_call_faults {
+
+void FailEvery(const std::string& call, int error) {
+  failing_call = call;
+  failing_error = error;
+}
+
+void NoUnnamedFiles(bool on) {
+  no_unnamed_files = on;
+}
+
+int UmaskCalls() {
+  return umask_calls;
+}
+
+}  // namespace system_call_faults
+
+extern "C" {
+
+int __wrap_fsync(int fd) {
+  return Fails("fsync") ? -1 : __real_fsync(fd);
+}
+
+ssize_t __wrap_write(int fd, const void* data, size_t size) {
+  return Fails("write") ? -1 : __real_write(fd, data, size);
+}
+
+int __wrap_close(int fd) {
+  if (Fails("close")) {
+    __real_close(fd);  // the descriptor is gone whatever close() says
+    return -1;
+  }
+  return __real_close(fd);
+}
+
+int __wrap_renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
+}
+
+int __wrap_linkat(int from_directory, const char* from, int to_directory, const char* to,
+                  int flags) {
+  return Fails("linkat") ? -1 : __real_linkat(from_directory, from, to_directory, to, flags);
+}
+
+int __wrap_fchown(int fd, uid_t owner, gid_t group) {
+  return Fails("fchown") ? -1 : __real_fchown(fd, owner, group);
+}
+
+int __wrap_openat(int directory, const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
+  return __real_openat(directory, path, flags, mode);
+}
+
+mode_t __wrap_umask(mode_t mask) {
+  ++umask_calls;
+  return __real_umask(mask);
+}
+
+}  // extern "C"

@@ -1,0 +1,20 @@
+// Faults planted in the system calls of the data file code. The test
+// binary is linked with -Wl,--wrap for each call named here, so only the
+// calls made by our own code pass through these wrappers.
+#pragma once
+
+#include <string>
+
+namespace system_call_faults {
+
+// Makes every call of `call` ("fsync", "write", "close", "renameat",
+// "linkat", "fchown") fail with `error` from now on; an empty name stops it.
+void FailEvery(const std::string& call, int error);
+
+// Makes the file system look as if it had no unnamed temporary files.
+void NoUnnamedFiles(bool on);
+
+// How often umask() was called since the start.
+int UmaskCalls();
+
+}  // namespace system_call_faults
