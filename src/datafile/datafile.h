@@ -67,8 +67,11 @@ struct DataFileResult {
 // Writes the register to `path` (default: dannie.txt in the current
 // directory) through a temporary file in the same directory that is flushed
 // to disk and then renamed over the old file; the replaced file is kept as
-// `path` + ".bak" where that can be done. On any failure the old file is
-// left as it was, the temporary is removed and the result says why.
+// `path` + ".bak" where that can be done. A `path` that is a symbolic link
+// stays one: the file it leads to is replaced. The new file keeps the
+// permissions of the one it replaces, and its owner where the system allows.
+// On any failure the old file is left as it was, the temporary is removed
+// and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
 // Reads `path` into the register. Only regular files are read, and only

@@ -79,6 +79,7 @@ int FollowLinks(const char* path, std::string& target) {
     std::string destination(PATH_MAX, '\0');
     const ssize_t length = readlink(target.c_str(), destination.data(), destination.size());
     if (length < 0) return errno;
+    if (static_cast<std::size_t>(length) == destination.size()) return ENAMETOOLONG;
     destination.resize(static_cast<std::size_t>(length));
     if (destination.empty()) return ENOENT;
     target = destination.front() == '/' ? destination : DirectoryOf(target) + "/" + destination;
@@ -106,6 +107,9 @@ void RemoveLeftovers(int directory, const std::string& name) {
   for (const std::string& leftover : leftovers) {
     const int fd =
         openat(directory, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // A temporary takes the permissions of the file it replaces; one that
+    // its owner may not read cannot be asked for a lock, and goes as it is.
+    if (fd < 0 && errno == EACCES) unlinkat(directory, leftover.c_str(), 0);
     if (fd < 0) continue;
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {

@@ -45,6 +45,8 @@ QString ReasonText(const DataFileResult& result) {
       return QStringLiteral("ошибка ввода-вывода");
     case ENOMEM:
       return QStringLiteral("недостаточно памяти");
+    case ELOOP:
+      return QStringLiteral("слишком много символических ссылок");
     default:
       return QString::fromLocal8Bit(result.error.c_str());
   }

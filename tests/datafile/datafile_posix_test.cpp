@@ -309,6 +309,26 @@ TEST_P(Save, RemovesOnlyItsOwnLeftovers) {
   EXPECT_TRUE(fs::is_directory(directory / "dannie.txt.zoo-save-Folder"));
 }
 
+// A leftover of a save over a file that its owner may not read (it took
+// that file's permissions) still goes. Run as an ordinary user in a child.
+TEST_P(Save, RemovesLeftoversItMayNotRead) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const std::string leftover = path + ".zoo-save-Mode00";
+    close(open(leftover.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0));
+    const bool saved = WriteDataFile(table, path.c_str()).ok;
+    _exit(saved && access(leftover.c_str(), F_OK) != 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed or left the leftover";
+}
+
 // ---------------------------------------------------------------------------
 // Saves killed at every system call
 

@@ -756,6 +756,19 @@ class CardWindowTest : public QObject {
     QCOMPARE(Card(), (QStringList{"", "", "", "", "", "0"}));
   }
 
+  // A register that a text editor saved as UTF-8 shows the same letters.
+  void loadingAFileSavedAsUtf8() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("1\n3\nБелый медведь\nЁжик «Умка»\n4\n410.5\n").toUtf8());
+    file.close();
+    Trigger("N12");
+    QCOMPARE(Form1->Table.Count, 1);
+    QCOMPARE(Card(), (QStringList{"3", "Белый медведь", "Ёжик «Умка»", "4", "410.5", "1"}));
+  }
+
   void loadingWithoutAFileChangesNothing() {
     QTemporaryDir dir;
     CurrentDirectory here(dir.path());
