@@ -64,6 +64,14 @@ std::vector<BlockedCase> BlockedCases() {
          return held;
        },
        "dannie.txt", EACCES, EACCES, true},
+      {"file held open by a reader that shares only reading",
+       [](const fs::path& file) {
+         const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         EXPECT_NE(held, INVALID_HANDLE_VALUE);
+         return held;
+       },
+       "dannie.txt", EACCES, 0, true},
       {"missing folder",
        [](const fs::path& file) {
          fs::remove(file);
@@ -122,6 +130,24 @@ TEST_F(DataFile, BlockedFileStaysAsItWasAndTheRegisterToo) {
   }
   EXPECT_EQ(Contents(directory / "folder named like the file" / "dannie.txt" / "inside"),
             "untouched");
+}
+
+// Another program that has the file open and lets others read, write and
+// delete it is not in the way of either command.
+TEST_F(DataFile, SavesAndLoadsWhileAnotherProgramSharesTheFile) {
+  Put(path, kOldBytes);
+  const HANDLE held = CreateFileW(fs::path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  ZooTable loaded;
+  const DataFileResult read = ReadDataFile(loaded, path.c_str());
+  CloseHandle(held);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(loaded.Count, table.Count);
 }
 
 TEST_F(DataFile, KeepsTheReplacedFileAsBackup) {
