@@ -617,6 +617,13 @@ TEST(Utf8ToWindows1251, ConvertsOnlyValidUtf8WithLettersOf1251) {
       {"\xED\xA0\x80", false, ""},           // a surrogate
       {"\xD0", false, ""},                   // cut short
       {kCat, false, ""},                     // Windows-1251
+      // The rarer letters, and no near letter for one the code page lacks.
+      {"\xD0\x8E\xD1\x9E\xD0\x84\xD1\x97\xC2\xA0\xC2\xA7", true,
+       "\xA1\xA2\xAA\xBF\xA0\xA7"},                    // Ўў Єї, a no-break space, §
+      {"\xE2\x80\x9E\xE2\x84\xA2", true, "\x84\x99"},  // „™
+      {"caf\xC3\xA9", false, ""},                      // é, not "e"
+      {"\xC3\x9F", false, ""},                         // ß, not "ss"
+      {"\xCE\xB6\xCF\x89", false, ""},                 // Greek ζω
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.utf8));

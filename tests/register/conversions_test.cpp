@@ -480,23 +480,34 @@ namespace {
 class CommaLocaleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8",
-                             "fr_FR.UTF-8", "ru_RU.CP1251"}) {
+    for (const char* name : kCommaLocales) {
       if (TrySetLocale(name)) return;
     }
+#ifndef _WIN32
     if (CompileLocale() && TrySetLocale("ru_RU.UTF-8")) return;
+#endif
     GTEST_SKIP() << "no locale with a \",\" decimal point can be had here";
   }
 
   void TearDown() override {
     std::setlocale(LC_ALL, "C");
+#ifndef _WIN32
     if (!locale_dir_.empty()) {
       unsetenv("LOCPATH");
       std::system(("rm -rf '" + locale_dir_ + "'").c_str());
     }
+#endif
   }
 
  private:
+#ifdef _WIN32
+  static constexpr const char* kCommaLocales[] = {"ru-RU", "Russian_Russia.1251", "de-DE",
+                                                  "German_Germany.1252"};
+#else
+  static constexpr const char* kCommaLocales[] = {"ru_RU.UTF-8", "ru_RU.utf8",  "de_DE.UTF-8",
+                                                  "de_DE.utf8",  "fr_FR.UTF-8", "ru_RU.CP1251"};
+#endif
+
   static bool TrySetLocale(const char* name) {
     if (std::setlocale(LC_ALL, name) == nullptr) return false;
     if (std::strcmp(std::localeconv()->decimal_point, ",") == 0) return true;
@@ -504,6 +515,7 @@ class CommaLocaleTest : public ::testing::Test {
     return false;
   }
 
+#ifndef _WIN32
   bool CompileLocale() {
     char dir[] = "/tmp/conversions_test_locale_XXXXXX";
     if (mkdtemp(dir) == nullptr) return false;
@@ -516,6 +528,7 @@ class CommaLocaleTest : public ::testing::Test {
   }
 
   std::string locale_dir_;
+#endif
 };
 
 TEST_F(CommaLocaleTest, TextsDoNotFollowTheProcessLocale) {

@@ -1,0 +1,28 @@
+# Cross-builds for 64-bit Windows with Debian's MinGW-w64 (package
+# g++-mingw-w64-x86-64-posix) and runs the resulting programs under Wine, so
+# that ctest runs the Windows test executables as it runs the native ones.
+#
+#   cmake -S . -B build/windows -DZOO_GUI=OFF \
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(ZOO_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${ZOO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${ZOO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${ZOO_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${ZOO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The C++ runtime, libgcc and winpthread go into each executable, so Wine
+# (or a Windows machine) needs no MinGW DLLs next to it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Wine with its own prefix inside the build folder: nothing outside the
+# build folder changes, and a fresh build starts from a fresh prefix.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)

@@ -1,0 +1,336 @@
+// The Windows side of the data file's contact with the system. Names arrive
+// as UTF-8 and go to the wide-character API only; Win32 errors leave as the
+// errno values the windows explain, so a failure reads the same on every
+// system.
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "datafile/file_system.h"
+
+namespace datafile_os {
+namespace {
+
+// A save's own files sit next to the data file and are named after it, with
+// a mark and six letters or digits, as on other systems: the new contents
+// while they are written, the replaced contents while they become the
+// backup.
+constexpr std::wstring_view kNewMarker = L".zoo-save-";
+constexpr std::wstring_view kOldMarker = L".zoo-old-";
+constexpr std::size_t kTagLetters = 6;
+
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_DIRECTORY:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return EACCES;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+int LastErrno() {
+  return ErrnoOf(GetLastError());
+}
+
+bool Widen(std::string_view text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
+  const int length = static_cast<int>(text.size());
+  const int needed =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
+  if (needed <= 0) return false;
+  wide.resize(static_cast<std::size_t>(needed));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
+                             needed) == needed;
+}
+
+// The name as the wide API takes it; an empty name or one that is no UTF-8
+// names no file.
+int WideName(const char* path, std::wstring& wide) {
+  if (path == nullptr || *path == '\0') return ENOENT;
+  return Widen(path, wide) ? 0 : EINVAL;
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() { Close(); }
+
+  bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return handle_; }
+  bool Close() {
+    if (!Valid()) return true;
+    const bool closed = CloseHandle(handle_) != 0;
+    handle_ = INVALID_HANDLE_VALUE;
+    return closed;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// Why the regular file at an open handle cannot be read, or 0.
+int RegularFileError(HANDLE file) {
+  if (GetFileType(file) != FILE_TYPE_DISK) return EINVAL;  // a pipe, console or device
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) == 0) return LastErrno();
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  return 0;
+}
+
+int ReadUpTo(HANDLE file, std::size_t limit, std::string& bytes) {
+  constexpr std::size_t kChunk = 64 * 1024;
+  while (bytes.size() < limit) {
+    const std::size_t old_size = bytes.size();
+    const DWORD wanted = static_cast<DWORD>(std::min(kChunk, limit - old_size));
+    bytes.resize(old_size + wanted);
+    DWORD got = 0;
+    const bool read = ReadFile(file, bytes.data() + old_size, wanted, &got, nullptr) != 0;
+    bytes.resize(old_size + got);
+    if (!read) return LastErrno();
+    if (got == 0) break;
+  }
+  return 0;
+}
+
+bool WriteAll(HANDLE file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 20));
+    DWORD written = 0;
+    if (WriteFile(file, bytes.data(), wanted, &written, nullptr) == 0) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes.remove_prefix(written);
+  }
+  return true;
+}
+
+// Names differ only in case on Windows, so the tag is made of lower-case
+// letters and digits; CreateOwnFile tries again when one is taken.
+std::wstring Tag() {
+  constexpr std::wstring_view kAlphabet = L"abcdefghijklmnopqrstuvwxyz0123456789";
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t value = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
+                        (GetTickCount64() * 0x9E3779B97F4A7C15u) ^
+                        (counter.fetch_add(1) * 0xBF58476D1CE4E5B9u);
+  std::wstring tag;
+  for (std::size_t i = 0; i < kTagLetters; ++i) {
+    tag += kAlphabet[value % kAlphabet.size()];
+    value /= kAlphabet.size();
+  }
+  return tag;
+}
+
+bool IsTag(std::wstring_view text) {
+  return text.size() == kTagLetters && std::all_of(text.begin(), text.end(), [](wchar_t c) {
+           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+         });
+}
+
+std::wstring FolderOf(const std::wstring& path) {
+  const std::size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) {
+    // "C:dannie.txt" names a file in the current folder of drive C.
+    return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : std::wstring();
+  }
+  return path.substr(0, slash + 1);
+}
+
+// True for the name of a file that a save of `file_name` made: the name, a
+// marker and a tag, nothing else. Replaced contents count only while the
+// file itself exists: otherwise they may be all that is left of it.
+bool IsOurLeftover(std::wstring_view name, std::wstring_view file_name, bool file_exists) {
+  if (name.size() <= file_name.size() ||
+      CompareStringOrdinal(name.data(), static_cast<int>(file_name.size()), file_name.data(),
+                           static_cast<int>(file_name.size()), TRUE) != CSTR_EQUAL) {
+    return false;
+  }
+  const std::wstring_view rest = name.substr(file_name.size());
+  const auto marked = [rest](std::wstring_view marker) {
+    return rest.substr(0, marker.size()) == marker && IsTag(rest.substr(marker.size()));
+  };
+  return marked(kNewMarker) || (file_exists && marked(kOldMarker));
+}
+
+// Removes what saves of the same file left behind when they were cut short.
+// A file another save still holds open cannot be deleted and stays.
+void RemoveLeftovers(const std::wstring& path, bool file_exists) {
+  const std::wstring folder = FolderOf(path);
+  const std::wstring file_name = path.substr(folder.size());
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        IsOurLeftover(found.cFileName, file_name, file_exists)) {
+      DeleteFileW((folder + found.cFileName).c_str());
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+}
+
+// Creates a file of our own next to `path`, with a name no file has yet.
+HANDLE CreateOwnFile(const std::wstring& path, std::wstring_view marker, std::wstring& name) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    name = path;
+    name += marker;
+    name += Tag();
+    // No sharing: another save cannot remove it while it is being written.
+    const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes the whole contents to a new file of our own and flushes it to disk.
+int WriteNewFile(const std::wstring& path, std::string_view bytes, std::wstring& name) {
+  Handle file(CreateOwnFile(path, kNewMarker, name));
+  if (!file.Valid()) return LastErrno();
+  int error = 0;
+  if (!WriteAll(file.Get(), bytes) || FlushFileBuffers(file.Get()) == 0) error = LastErrno();
+  if (!file.Close() && error == 0) error = LastErrno();
+  if (error != 0) DeleteFileW(name.c_str());
+  return error;
+}
+
+// A name for the replaced contents that no file has: ReplaceFileW is told to
+// keep them there, so that it never has to overwrite an existing backup, and
+// they move on to the real backup name once the new file is in place.
+int ReserveOldName(const std::wstring& path, std::wstring& name) {
+  Handle file(CreateOwnFile(path, kOldMarker, name));
+  if (!file.Valid()) return LastErrno();
+  file.Close();
+  if (DeleteFileW(name.c_str()) == 0) return LastErrno();
+  return 0;
+}
+
+// Puts the new file over the old one. The old contents end up as `path`
+// + ".bak" where that can be done; nothing else depends on it.
+int ReplaceOld(const std::wstring& path, const std::wstring& new_name) {
+  std::wstring old_name;
+  if (const int error = ReserveOldName(path, old_name); error != 0) return error;
+  if (ReplaceFileW(path.c_str(), new_name.c_str(), old_name.c_str(),
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
+    const DWORD error = GetLastError();
+    // The old file may have been moved aside without the new one taking its
+    // name: then the old one goes back. Were it to stay aside, the next save
+    // would still keep it, as the file itself is missing then.
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      MoveFileExW(old_name.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+    } else {
+      DeleteFileW(old_name.c_str());
+    }
+    return ErrnoOf(error);
+  }
+  const std::wstring backup = path + L".bak";
+  if (MoveFileExW(old_name.c_str(), backup.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    DeleteFileW(old_name.c_str());
+  }
+  return 0;
+}
+
+// Why a save to `path` cannot replace what is there, or 0. A folder is
+// not replaced, and a file marked read-only is not written over.
+int TargetError(const std::wstring& path, bool& exists) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(error);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  return 0;
+}
+
+}  // namespace
+
+int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  std::wstring name;
+  if (const int error = WideName(path, name); error != 0) return error;
+  // Others may go on reading and writing the file meanwhile. Backup
+  // semantics let a folder be opened, so that it is told apart from a file
+  // whose access is refused.
+  Handle file(CreateFileW(name.c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.Valid()) return LastErrno();
+  if (const int error = RegularFileError(file.Get()); error != 0) return error;
+  return ReadUpTo(file.Get(), limit, bytes);
+}
+
+int SaveFile(const char* path, std::string_view bytes) {
+  std::wstring target;
+  if (const int error = WideName(path, target); error != 0) return error;
+  bool exists = false;
+  if (const int error = TargetError(target, exists); error != 0) return error;
+
+  RemoveLeftovers(target, exists);
+  std::wstring new_name;
+  if (const int error = WriteNewFile(target, bytes, new_name); error != 0) return error;
+
+  int error = 0;
+  if (exists) {
+    error = ReplaceOld(target, new_name);
+  } else if (MoveFileExW(new_name.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    error = LastErrno();
+  }
+  if (error != 0) DeleteFileW(new_name.c_str());
+  return error;
+}
+
+bool Utf8ToWindows1251(std::string_view in, std::string& out) {
+  out.clear();
+  std::wstring wide;
+  if (!Widen(in, wide)) return false;
+  if (wide.empty()) return true;
+  constexpr UINT kWindows1251 = 1251;
+  const int length = static_cast<int>(wide.size());
+  // Every character takes one byte in Windows-1251.
+  out.resize(wide.size());
+  BOOL used_default = FALSE;
+  const int written = WideCharToMultiByte(kWindows1251, WC_NO_BEST_FIT_CHARS, wide.data(), length,
+                                          out.data(), length, nullptr, &used_default);
+  if (written != length || used_default) return false;
+  return true;
+}
+
+}  // namespace datafile_os

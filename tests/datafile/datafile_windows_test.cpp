@@ -1,0 +1,250 @@
+// Data file tests that need Windows: file attributes, share modes, devices,
+// the backup of the replaced file and names outside the ANSI code page.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "datafile_test_support.h"
+
+namespace {
+
+using namespace datafile_test;
+
+const std::string kOldBytes = "1\r\n1\r\nold\r\nfile\r\n2\r\n3.000000\r\n";
+
+using DataFile = DataFileFolder;
+
+// Windows-only ways in which dannie.txt cannot be replaced or read. Each
+// arranges the folder and may hold a handle open until the case ends.
+struct BlockedCase {
+  const char* name;
+  std::function<HANDLE(const fs::path& file)> arrange;
+  const char* file;  // inside the case's folder
+  int save_error;    // the errno value the windows explain
+  int load_error;    // 0: the file still loads
+  bool old_file;     // whether an old dannie.txt is there to keep
+};
+
+HANDLE NoHandle() {
+  return INVALID_HANDLE_VALUE;
+}
+
+std::string Utf8(const fs::path& file) {
+  const std::u8string text = file.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::vector<BlockedCase> BlockedCases() {
+  return {
+      {"read-only file",
+       [](const fs::path& file) {
+         EXPECT_NE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+         return NoHandle();
+       },
+       "dannie.txt", EACCES, 0, true},
+      {"folder named like the file",
+       [](const fs::path& file) {
+         fs::remove(file);
+         fs::create_directory(file);
+         std::ofstream(file / "inside", std::ios::binary) << "untouched";
+         return NoHandle();
+       },
+       "dannie.txt", EISDIR, EISDIR, false},
+      {"file held open without sharing",
+       [](const fs::path& file) {
+         const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         EXPECT_NE(held, INVALID_HANDLE_VALUE);
+         return held;
+       },
+       "dannie.txt", EACCES, EACCES, true},
+      {"file held open by a reader that shares only reading",
+       [](const fs::path& file) {
+         const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+         EXPECT_NE(held, INVALID_HANDLE_VALUE);
+         return held;
+       },
+       "dannie.txt", EACCES, 0, true},
+      {"missing folder",
+       [](const fs::path& file) {
+         fs::remove(file);
+         return NoHandle();
+       },
+       "missing/dannie.txt", ENOENT, ENOENT, false},
+  };
+}
+
+// What the save and the load did in each case goes to the test log, so a
+// run under Wine and one on Windows can be compared.
+TEST_F(DataFile, BlockedFileStaysAsItWasAndTheRegisterToo) {
+  for (const BlockedCase& c : BlockedCases()) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = directory / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / c.file;
+    if (c.old_file) Put(folder / "dannie.txt", kOldBytes);
+    const HANDLE held = c.arrange(folder / "dannie.txt");
+    std::vector<std::string> entries_before;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      entries_before.push_back(entry.path().filename().string());
+    }
+
+    ZooTable register_before = table;
+    register_before.Current = 3;
+    register_before.EntryMode = Editing;
+    table = register_before;
+
+    const DataFileResult saved = WriteDataFile(table, Utf8(file).c_str());
+    ::testing::internal::CaptureStdout();
+    const DataFileResult loaded = ReadDataFile(table, Utf8(file).c_str());
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+    SetFileAttributesW((folder / "dannie.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::cout << "[ WINDOWS  ] " << c.name << ": save gave \"" << saved.error << "\" ("
+              << saved.error_number << "), load gave \"" << loaded.error << "\" ("
+              << loaded.error_number << ")\n";
+
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error_number, c.save_error) << saved.error;
+    EXPECT_EQ(loaded.error_number, c.load_error) << loaded.error;
+    if (c.load_error != 0) {
+      EXPECT_EQ(output, OpenErrorMessage());
+      ExpectSameTable(table, register_before);
+    }
+    if (c.old_file) {
+      EXPECT_EQ(Contents(folder / "dannie.txt"), kOldBytes);
+    }
+    std::vector<std::string> entries_after;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      entries_after.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(entries_after, entries_before) << "a temporary was left behind";
+    table = register_before;
+  }
+  EXPECT_EQ(Contents(directory / "folder named like the file" / "dannie.txt" / "inside"),
+            "untouched");
+}
+
+// Another program that has the file open and lets others read, write and
+// delete it is not in the way of either command.
+TEST_F(DataFile, SavesAndLoadsWhileAnotherProgramSharesTheFile) {
+  Put(path, kOldBytes);
+  const HANDLE held = CreateFileW(fs::path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  ZooTable loaded;
+  const DataFileResult read = ReadDataFile(loaded, path.c_str());
+  CloseHandle(held);
+  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(read.ok) << read.error;
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(loaded.Count, table.Count);
+}
+
+TEST_F(DataFile, KeepsTheReplacedFileAsBackup) {
+  Put(path, kOldBytes);
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
+
+  // The next save replaces the backup with the file it replaces.
+  const std::string second = FormatDataFile(table);
+  table.Count = 1;
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Contents(path + ".bak"), second);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// A backup that cannot be written does not stop the save.
+TEST_F(DataFile, SavesWhenTheBackupCannotBeKept) {
+  Put(path, kOldBytes);
+  const fs::path backup_folder = path + ".bak";
+  fs::create_directory(backup_folder);
+  Put(backup_folder / "inside", "untouched");
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  ASSERT_TRUE(saved.ok) << saved.error;
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Contents(backup_folder / "inside"), "untouched");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// Only what cut-short saves of the same file left is removed, and the
+// replaced contents only while the file itself is there.
+TEST_F(DataFile, RemovesOnlyItsOwnLeftoversOfTheSameFile) {
+  struct Entry {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Entry> entries = {
+      {"dannie.txt.zoo-save-a1B2c3", true},   {"DANNIE.TXT.zoo-save-zzzzzz", true},
+      {"dannie.txt.zoo-old-000000", true},    {"dannie.txt.zoo-save-a1b2c", false},
+      {"dannie.txt.zoo-save-a1b2c3d", false}, {"dannie.txt.zoo-save-a1b2_3", false},
+      {"dannie.txt.zoo-temp-a1b2c3", false},  {"other.txt.zoo-save-a1b2c3", false},
+      {"xdannie.txt.zoo-save-a1b2c3", false}, {"dannie.txt.tmp", false},
+  };
+  Put(path, kOldBytes);
+  for (const Entry& entry : entries) Put(directory / entry.name, "x");
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  for (const Entry& entry : entries) {
+    EXPECT_EQ(fs::exists(directory / entry.name), !entry.removed) << entry.name;
+  }
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+}
+
+TEST_F(DataFile, KeepsReplacedContentsWhileTheFileIsMissing) {
+  const fs::path aside = path + ".zoo-old-a1b2c3";
+  Put(aside, kOldBytes);
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  EXPECT_EQ(Contents(aside), kOldBytes);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+}
+
+// Names reach the wide API whole: a folder named in Cyrillic, which no
+// single-byte code page but 1251 holds, and one in Greek, which 1251 lacks.
+TEST_F(DataFile, SavesAndLoadsUnderNamesOutsideTheCodePage) {
+  for (const char* folder_name :
+       {"\xD0\x97\xD0\xBE\xD0\xBE\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBA", "\xCE\xB6\xCF\x89\xCE\xB1"}) {
+    const fs::path folder =
+        directory / fs::path(std::u8string(reinterpret_cast<const char8_t*>(folder_name)));
+    SCOPED_TRACE(Utf8(folder));
+    ASSERT_TRUE(fs::create_directory(folder));
+    const std::string file = Utf8(folder / "dannie.txt");
+    const DataFileResult saved = WriteDataFile(table, file.c_str());
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(Contents(folder / "dannie.txt"), FormatDataFile(table));
+    ZooTable loaded;
+    const DataFileResult read = ReadDataFile(loaded, file.c_str());
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(loaded.Count, table.Count);
+  }
+}
+
+TEST_F(DataFile, RefusesToLoadDevicesAndNamesThatAreNoUtf8) {
+  const struct {
+    const char* source;
+    int error;
+  } cases[] = {{"NUL", EINVAL}, {"\xFF\xFE.txt", EINVAL}};
+  table.Current = 5;
+  const ZooTable before = table;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    ::testing::internal::CaptureStdout();
+    const DataFileResult read = ReadDataFile(table, c.source);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read.error_number, c.error) << read.error;
+    EXPECT_EQ(output, OpenErrorMessage());
+    ExpectSameTable(table, before);
+  }
+}
+
+}  // namespace
