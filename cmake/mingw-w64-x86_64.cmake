@@ -4,6 +4,11 @@
 #
 #   cmake -S . -B build/windows -DZOO_GUI=OFF \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#
+# For the windows too, name a Qt built for Windows (scripts/build-qt-windows)
+# and the Linux Qt whose moc, uic and rcc build it:
+#
+#   cmake ... -DCMAKE_PREFIX_PATH=$(scripts/build-qt-windows --prefix) -DQT_HOST_PATH=/usr
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -13,6 +18,11 @@ set(CMAKE_CXX_COMPILER ${ZOO_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${ZOO_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${ZOO_MINGW_PREFIX})
+# Packages are looked up only for the target system; a Qt for Windows named in
+# CMAKE_PREFIX_PATH counts as part of it.
+if(CMAKE_PREFIX_PATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+endif()
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -5,12 +5,27 @@
 # ratios program / bare.
 #
 #   startup.sh BUILD_DIR [RUNS]
+#   startup.sh --wine WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [RUNS]
+#
+# With --wine, zoo.exe and a bare window built the same way (static Qt for
+# Windows) run under Wine; the native build gives the timer.
 set -euo pipefail
 
-BUILD=$(cd "${1:?usage: startup.sh BUILD_DIR [RUNS]}" && pwd)
-RUNS=${2:-15}
-ZOO="$BUILD/src/main/zoo"
-BARE="$BUILD/bench/startup/bare_window"
+usage="usage: startup.sh BUILD_DIR [RUNS] | startup.sh --wine WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [RUNS]"
+ROOT=$(cd "$(dirname "$(readlink -f "${BASH_SOURCE[0]}")")/../.." && pwd)
+if [[ "${1:-}" == "--wine" ]]; then
+  WINDOWS_BUILD=$(cd "${2:?$usage}" && pwd)
+  BUILD=$(cd "${3:?$usage}" && pwd)
+  RUNS=${4:-15}
+  source "$ROOT/tests/windows/wine-env.sh"
+  ZOO=("$WINE" "$WINDOWS_BUILD/src/main/zoo.exe")
+  BARE=("$WINE" "$WINDOWS_BUILD/bench/startup/bare_window.exe")
+else
+  BUILD=$(cd "${1:?$usage}" && pwd)
+  RUNS=${2:-15}
+  ZOO=("$BUILD/src/main/zoo")
+  BARE=("$BUILD/bench/startup/bare_window")
+fi
 TIMER="$BUILD/bench/startup/map_timer"
 
 if [[ -z "${STARTUP_BENCH_IN_XVFB:-}" ]]; then
@@ -22,13 +37,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"  # the program may look for its data file here; none is there
 
+if [[ -n "${WINDOWS_BUILD:-}" ]]; then
+  # A prefix of the benchmark's own, made before the first timed start.
+  wine_prepare_prefix "$work/wine-prefix"
+fi
+
 # One warm-up each, not counted: the first start reads fonts and plugins from disk.
-"$TIMER" 500 "$ZOO" >/dev/null
-"$TIMER" 500 "$BARE" >/dev/null
+"$TIMER" 500 "${ZOO[@]}" >/dev/null
+"$TIMER" 500 "${BARE[@]}" >/dev/null
 
 for ((i = 0; i < RUNS; i++)); do
-  "$TIMER" 500 "$ZOO" >>zoo.txt
-  "$TIMER" 500 "$BARE" >>bare.txt
+  "$TIMER" 500 "${ZOO[@]}" >>zoo.txt
+  "$TIMER" 500 "${BARE[@]}" >>bare.txt
 done
 
 median() {  # median of field $1 (name) in file $2

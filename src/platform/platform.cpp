@@ -11,19 +11,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSocketNotifier>
-#include <cerrno>
 #include <cstring>
 #include <exception>
 
 #include "platform/cp1251.h"
-
-#if defined(Q_OS_UNIX)
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <csignal>
-#endif
 
 namespace platform {
 
@@ -138,55 +129,6 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   setWindowIcon(ProgramIcon());
   setDesktopFileName(QStringLiteral("zoo"));
 }
-
-#if defined(Q_OS_UNIX)
-
-namespace {
-
-// The signal handler's end of a socket pair; the event loop reads the other.
-int signal_write_end = -1;
-
-extern "C" void WakeEventLoop(int /*signal*/) {
-  // Only async-signal-safe calls here: hand the signal over to the event
-  // loop and leave errno as the interrupted code had it.
-  const int saved_errno = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t written = ::write(signal_write_end, &byte, 1);
-  errno = saved_errno;
-}
-
-}  // namespace
-
-void Application::QuitOnTerminationSignals() {
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) return;
-  signal_write_end = ends[1];
-  auto* notifier = new QSocketNotifier(ends[0], QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [read_end = ends[0]] {
-    char byte = 0;
-    while (::read(read_end, &byte, 1) > 0) {
-    }
-    // As the exit command does: the event loop ends, nothing is asked or saved.
-    QCoreApplication::exit(0);
-  });
-  struct sigaction action {};
-  action.sa_handler = WakeEventLoop;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (const int signal : {SIGTERM, SIGINT}) {
-    // A signal ignored by whoever started the program (nohup, a background
-    // job of a shell) stays ignored.
-    struct sigaction inherited {};
-    if (sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
-}
-
-#else
-
-void Application::QuitOnTerminationSignals() {}
-
-#endif
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

@@ -66,9 +66,11 @@ class Application : public QApplication {
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // SIGTERM (the session ending, `kill`) and SIGINT (Ctrl+C) end the event
-  // loop as the exit command does, so the program returns 0 after closing
-  // its windows instead of dying inside whatever it was doing.
+  // When the system asks the program to end (on Linux SIGTERM from the
+  // session ending or `kill`, and SIGINT from Ctrl+C; on Windows the window
+  // messages Qt handles itself), the event loop ends as on the exit command,
+  // so the program returns 0 after closing its windows instead of dying
+  // inside whatever it was doing.
   static void QuitOnTerminationSignals();
 
   // Shows the exception that is being handled (call inside a catch block).

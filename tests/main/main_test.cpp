@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -241,6 +242,11 @@ class CardWindowTest : public QObject {
       }
     }
 
+    // Where Tahoma exists (on Windows it always does) it is the face shown.
+    if (QFontDatabase::hasFamily(QStringLiteral("Tahoma"))) {
+      QCOMPARE(QFontInfo(card->font()).family(), QStringLiteral("Tahoma"));
+      QCOMPARE(QFontInfo(Box("Edit2")->font()).family(), QStringLiteral("Tahoma"));
+    }
     // Fonts as the screen really shows them, whichever face stands in for Tahoma.
     QCOMPARE(QFontInfo(card->font()).pixelSize(), 12);
     QVERIFY(QFontInfo(card->font()).bold());

@@ -158,6 +158,17 @@ class PlatformTest : public QObject {
     QCOMPARE(platform::DecimalSeparator(), '.');
   }
 
+  // Without a locale of its own the program follows the user's regional
+  // settings. The Windows test run sets a decimal comma there (sDecimal),
+  // which Windows itself offers no other way to choose.
+  void decimalSeparatorFollowsWindowsRegionalSettings() {
+    if (QSysInfo::kernelType() != QLatin1String("winnt")) {
+      QSKIP("the regional settings are Windows' own");
+    }
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(platform::DecimalSeparator(), ',');
+  }
+
   void confirmAnswers_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("confirmed");

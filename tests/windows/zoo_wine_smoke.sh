@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The Windows program as a user meets it: zoo.exe under Wine on a virtual X
+# display, driven with real key presses and mouse clicks.
+#
+#   zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX
+#
+# Checks that the card window appears; that "Записать данные в файл" from the
+# menu writes the register of the seven sample animals (229 bytes,
+# Windows-1251, CR LF); that F10 shows the search window, without sending the
+# focus to the menu bar; that F1 goes to the first record and opens no help
+# (the delete and save after it show which record was current); that F12 ends
+# the program with status 0; and that closing the window as Windows asks a
+# program to end (taskkill without /F) also ends it with status 0.
+set -euo pipefail
+
+ZOO=${1:?usage: zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX}
+PREFIX=${2:?usage: zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX}
+ZOO=$(cd "$(dirname "$ZOO")" && pwd)/$(basename "$ZOO")
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
+  export ZOO_SMOKE_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+source "$ROOT/tests/windows/wine-env.sh"
+wine_prepare_prefix "$PREFIX"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" # the program keeps its data file in the folder it starts in
+unset QT_QPA_PLATFORM
+
+fail() {
+  echo "FAIL: $*" >&2
+  [[ -n "${zoo_pid:-}" ]] && kill "$zoo_pid" 2>/dev/null
+  exit 1
+}
+
+source "$ROOT/scripts/start-and-end.sh"
+
+# The menu "Файл" is the first on the menu bar; its second item saves.
+save_from_menu() {
+  xdotool mousemove --window "$zoo_window" 20 10 click 1
+  sleep 1
+  xdotool key Down Down Return
+}
+
+# Waits up to 20 seconds for dannie.txt to have SIZE bytes.
+wait_for_file_size() {
+  local _
+  for _ in $(seq 1 40); do
+    [[ -f dannie.txt && $(stat -c %s dannie.txt) -eq $1 ]] && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
+zoo_start "$WINE" "$ZOO" || fail "the card window did not appear"
+echo "the card window \"База Зоопарк\" appeared"
+
+save_from_menu
+wait_for_file_size 229 || fail "the save from the menu wrote no 229-byte dannie.txt"
+expected_start=$(printf '7\r\n1\r\n\xca\xee\xf8\xea\xe0\r\n\xd1\xe8\xec\xe0\r\n5\r\n4.200000\r\n' | od -An -tx1)
+actual_start=$(head -c 29 dannie.txt | od -An -tx1)
+[[ "$actual_start" == "$expected_start" ]] || fail "dannie.txt does not start as expected: $actual_start"
+[[ $(tr -cd '\n' <dannie.txt | wc -c) -eq 36 && $(tr -cd '\r' <dannie.txt | wc -c) -eq 36 ]] ||
+  fail "dannie.txt does not have 36 lines ending in CR LF"
+echo "\"Записать данные в файл\" wrote the 229-byte register, Windows-1251 with CR LF"
+
+xdotool key --window "$zoo_window" F10
+search=$(timeout 30 xdotool search --sync --onlyvisible --name "^Поиск записей$" | head -n 1) || true
+[[ -n "$search" ]] || fail "F10 did not show the search window"
+echo "F10 showed \"Поиск записей\""
+
+# Back in the card: next record, then first record, then delete the current
+# one and save. Had F10 left the focus on the menu bar, or F1 opened help,
+# the keys would go elsewhere and the file would show it.
+xdotool windowactivate --sync "$zoo_window" 2>/dev/null || xdotool windowfocus --sync "$zoo_window"
+xdotool key --window "$zoo_window" F3
+xdotool key --window "$zoo_window" F1
+xdotool key --window "$zoo_window" F6
+question=$(timeout 30 xdotool search --sync --onlyvisible --name "^Confirm$" | head -n 1) || true
+[[ -n "$question" ]] || fail "F6 asked no question"
+xdotool key --window "$question" Return
+sleep 1
+save_from_menu
+wait_for_file_size 193 || fail "after F3, F1 and F6 the save wrote no register of six animals"
+# Six animals, and the first is now the second of the samples: F1 made the
+# first record current again, and the delete took it.
+expected_start=$(printf '6\r\n1\r\n\xc1\xe8\xe3\xe8\xec\xee\xf2\r\n' | od -An -tx1)
+actual_start=$(head -c 17 dannie.txt | od -An -tx1)
+[[ "$actual_start" == "$expected_start" ]] ||
+  fail "F1 did not go to the first record (the file starts: $actual_start)"
+echo "F3, F1 and F6 deleted the first record: F1 went to the first record, no help opened"
+
+zoo_end || fail "F12 did not end the program with status 0"
+echo "F12 ended the program with status 0"
+
+# Windows asks a program to end by closing its windows (End task, taskkill,
+# the end of the session): that must end it as cleanly as F12.
+zoo_start "$WINE" "$ZOO" || fail "the card window did not appear on the second start"
+"$WINE" taskkill /im zoo.exe >/dev/null 2>&1 || fail "taskkill failed"
+status=0
+for _ in $(seq 1 100); do
+  kill -0 "$zoo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$zoo_pid" 2>/dev/null && fail "the program did not end when asked to close"
+wait "$zoo_pid" || status=$?
+[[ $status -eq 0 ]] || fail "closed by taskkill, the program ended with status $status"
+echo "taskkill (close, not kill) ended the program with status 0"
+echo "PASS"
