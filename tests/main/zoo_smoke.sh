@@ -9,7 +9,10 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
   export ZOO_SMOKE_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  # -noreset: the server would otherwise reset itself whenever its last
+  # client leaves, as the program and xdotool do between the steps below,
+  # and break the connection of a client that comes in meanwhile.
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -34,8 +37,12 @@ zoo_start "$ZOO" || fail "the program showed no window"
 xdotool key --window "$zoo_window" F3 || fail "cannot press F3"
 
 # Task bars read a window's icon from _NET_WM_ICON; both windows must set it.
+# The property is read whole before it is searched: grep -q would stop
+# reading at the first match, and xprop, killed by SIGPIPE while it still
+# prints the picture, would fail the pipeline.
 has_icon() {
-  xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+  local icon
+  icon=$(xprop -id "$1" _NET_WM_ICON) && grep -q "Icon (64 x 64)" <<<"$icon"
 }
 has_icon "$zoo_window" || fail "the card window has no icon"
 xdotool key --window "$zoo_window" F10 || fail "cannot press F10"
