@@ -9,10 +9,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
 if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
   export ZOO_SMOKE_ON_DISPLAY=1
-  # -noreset: the server would otherwise reset itself whenever its last
-  # client leaves, as the program and xdotool do between the steps below,
-  # and break the connection of a client that comes in meanwhile.
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
 work=$(mktemp -d)
@@ -28,8 +25,15 @@ if [[ -n "${ASAN_OPTIONS:-}" ]]; then
 fi
 source "$ROOT/scripts/start-and-end.sh"
 
+# A failing check ends the program too: left running, it would outlive the
+# X server and add "The X11 connection broke" to the log of a failure that
+# has another cause.
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -n "${zoo_pid:-}" ]]; then
+    kill "$zoo_pid" 2>/dev/null || true
+    wait "$zoo_pid" 2>/dev/null || true
+  fi
   exit 1
 }
 
