@@ -428,7 +428,9 @@ TEST_P(Save, KeepsTheGroupOfASharedFileItMayNotKeepTheOwnerOf) {
     EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
     EXPECT_EQ(Mode(path), mode);
     EXPECT_EQ(Contents(path), FormatDataFile(table));
-    EXPECT_EQ(OwnerOf(path + ".bak").user, kColleague);
+    // A link to the old file, or a copy where the system refuses the link
+    // (to a set-group-ID program, say): the group stays either way.
+    EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
     EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
   }
 }
