@@ -187,6 +187,9 @@ int FillAndSync(Temporary& temporary, std::string_view bytes, const struct stat*
     if (const int error = TakeOver(temporary.fd, *old); error != 0) return error;
   }
   if (!WriteAll(temporary.fd, bytes)) return errno;
+  // A write by a process that is not root clears the set-user-ID bits;
+  // they are given again once the contents are in.
+  if (old != nullptr && fchmod(temporary.fd, old->st_mode & 07777) != 0) return errno;
   if (fsync(temporary.fd) != 0) return errno;
   return 0;
 }

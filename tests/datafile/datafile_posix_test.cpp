@@ -1,6 +1,7 @@
 // Data file tests that need the POSIX system: file modes, owners, links,
 // resource limits and child processes.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ptrace.h>
@@ -9,9 +10,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,50 @@ Owner OwnerOf(const std::string& file) {
 bool IsLink(const std::string& file) {
   struct stat info {};
   return lstat(file.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// An ordinary user and a colleague of theirs, both in one shared group. No
+// account needs to exist for these ids.
+constexpr uid_t kUser = 4322;
+constexpr gid_t kUserGroup = 4322;
+constexpr uid_t kColleague = 4321;
+constexpr gid_t kSharedGroup = 4400;
+
+// Runs `body` in a child process that has dropped from root to kUser, with
+// kSharedGroup as its one further group, and says whether it returned true.
+// Root passes every permission check, so a rule that depends on who saves
+// shows only this way. `body` runs without the test framework: it reports
+// what went wrong on standard error.
+::testing::AssertionResult AsOrdinaryUser(const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+  if (child == 0) {
+    const gid_t groups[] = {kSharedGroup};
+    if (setgroups(1, groups) != 0 || setgid(kUserGroup) != 0 || setuid(kUser) != 0) _exit(2);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return ::testing::AssertionFailure() << "waitpid: " << std::strerror(errno);
+  }
+  if (!WIFEXITED(status)) {
+    return ::testing::AssertionFailure() << "the child ended by signal " << WTERMSIG(status);
+  }
+  switch (WEXITSTATUS(status)) {
+    case 0:
+      return ::testing::AssertionSuccess();
+    case 2:
+      return ::testing::AssertionFailure() << "the child could not drop to an ordinary user";
+    default:
+      return ::testing::AssertionFailure() << "the child's checks failed";
+  }
+}
+
+bool Reported(const char* what, const DataFileResult& result, int expected_error) {
+  if (result.error_number == expected_error) return true;
+  std::fprintf(stderr, "%s gave error %d (%s), expected %d\n", what, result.error_number,
+               result.error.c_str(), expected_error);
+  return false;
 }
 
 // Every save runs twice: where the file system has unnamed temporary files
@@ -170,26 +218,30 @@ TEST_P(Save, ReplacesTheFileALinkLeadsTo) {
   struct Case {
     const char* what;
     std::string link;    // what dannie.txt holds
-    std::string second;  // a second link in the chain, if any
+    std::string hop;     // where a second link in the chain lies, if any
+    std::string second;  // what that link holds
     std::string real;    // the file finally named
     bool real_exists;
   };
   fs::create_directory(directory / "data");
   const std::string real = (directory / "data" / "register.txt").string();
   const Case cases[] = {
-      {"relative", "data/register.txt", "", real, true},
-      {"absolute", real, "", real, true},
-      {"chain", "hop", "data/register.txt", real, true},
-      {"dangling", "data/register.txt", "", real, false},
+      {"relative", "data/register.txt", "", "", real, true},
+      {"absolute", real, "", "", real, true},
+      {"chain", "hop", "hop", "data/register.txt", real, true},
+      // The second link's target is relative to the subfolder it lies in.
+      {"chain through a subfolder", "data/current.txt", "data/current.txt", "register.txt", real,
+       true},
+      {"dangling", "data/register.txt", "", "", real, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(path);
-    fs::remove(directory / "hop");
     fs::remove(real);
     fs::remove(real + ".bak");
+    if (!c.hop.empty()) fs::remove(directory / c.hop);
     fs::create_symlink(c.link, path);
-    if (!c.second.empty()) fs::create_symlink(c.second, directory / "hop");
+    if (!c.hop.empty()) fs::create_symlink(c.second, directory / c.hop);
     if (c.real_exists) Put(real, "old\r\n");
     ASSERT_TRUE(SaveTable().ok);
     EXPECT_TRUE(IsLink(path));
@@ -200,8 +252,9 @@ TEST_P(Save, ReplacesTheFileALinkLeadsTo) {
       EXPECT_EQ(Contents(real + ".bak"), "old\r\n");
     }
     std::vector<std::string> expected = {"dannie.txt", "data"};
-    if (!c.second.empty()) expected.push_back("hop");
+    if (c.hop == "hop") expected.push_back("hop");
     EXPECT_EQ(Entries(), expected);
+    if (!c.hop.empty()) fs::remove(directory / c.hop);
   }
   fs::remove(path);
   fs::create_symlink("dannie.txt", path);  // a link to itself
@@ -244,6 +297,42 @@ TEST_P(Save, GoesAheadWhenNoBackupCanBeMade) {
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Contents(path + ".bak/inside"), "untouched");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// Only a flushed folder keeps a rename through a power cut: the folder that
+// holds the file is flushed after the file is put in place, before the
+// save reports success. Through a link, that is the folder of the file the
+// link leads to.
+TEST_P(Save, FlushesTheFolderAfterPuttingTheFileInPlace) {
+  struct Case {
+    const char* what;
+    bool old_file;
+    bool link;
+  };
+  const Case cases[] = {
+      {"first save", false, false},
+      {"replacing a file", true, false},
+      {"through a link", true, true},
+  };
+  fs::create_directory(directory / "data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(path);
+    const fs::path file = c.link ? directory / "data" / "register.txt" : fs::path(path);
+    if (c.link) fs::create_symlink("data/register.txt", path);
+    if (c.old_file) Put(file, "old\r\n");
+    struct stat folder {};
+    ASSERT_EQ(stat(file.parent_path().c_str(), &folder), 0);
+
+    system_call_faults::ForgetCalls();
+    ASSERT_TRUE(SaveTable().ok);
+    const std::vector<std::string> calls = system_call_faults::Calls();
+    const auto last_rename = std::find(calls.rbegin(), calls.rend(), "renameat");
+    ASSERT_NE(last_rename, calls.rend()) << "no rename";
+    EXPECT_EQ(std::vector<std::string>(last_rename.base(), calls.end()),
+              std::vector<std::string>{"fsync folder " + std::to_string(folder.st_ino)});
+    EXPECT_EQ(Contents(file), FormatDataFile(table));
+  }
 }
 
 // Any failing step of a save: the save says why, the old file stays byte
@@ -314,19 +403,80 @@ TEST_P(Save, RemovesOnlyItsOwnLeftovers) {
 TEST_P(Save, RemovesLeftoversItMayNotRead) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+  EXPECT_TRUE(AsOrdinaryUser([&] {
     const std::string leftover = path + ".zoo-save-Mode00";
     close(open(leftover.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0));
-    const bool saved = WriteDataFile(table, path.c_str()).ok;
-    _exit(saved && access(leftover.c_str(), F_OK) != 0 ? 0 : 1);
+    const bool saved = Reported("the save", SaveTable(), 0);
+    return saved && access(leftover.c_str(), F_OK) != 0;
+  })) << "the save failed or left the leftover";
+}
+
+// Colleagues share a register through their group: a file that one of them
+// owns. Another cannot make the new file the colleague's, but keeps its
+// group and mode, so that the others keep their access.
+TEST_P(Save, KeepsTheGroupOfASharedFileItMayNotKeepTheOwnerOf) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chown(directory.c_str(), 0, kSharedGroup), 0);
+  ASSERT_EQ(chmod(directory.c_str(), 0775), 0);
+  for (const mode_t mode : {0664, 0660, 02770}) {
+    SCOPED_TRACE(mode);
+    Put(path, "old\r\n");
+    ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+    ASSERT_TRUE(AsOrdinaryUser([&] { return Reported("the save", SaveTable(), 0); }));
+    EXPECT_EQ(OwnerOf(path).user, kUser);
+    EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
+    EXPECT_EQ(Mode(path), mode);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    // A link to the old file, or a copy where the system refuses the link
+    // (to a set-group-ID program, say): the group stays either way.
+    EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed or left the leftover";
+}
+
+// What an ordinary user may not do gives "access refused" and changes
+// nothing: neither the file nor the register.
+TEST_P(Save, RefusesWhatTheUserMayNotDo) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  struct Case {
+    const char* what;
+    mode_t folder;
+    mode_t file;
+    int load_error;
+    int save_error;
+  };
+  const Case cases[] = {
+      {"folder without write access", 0555, 0644, 0, EACCES},
+      {"file without read access", 0777, 0600, EACCES, 0},
+  };
+  ZooTable one_record;
+  one_record.LoadInitialRecords();
+  one_record.Count = 1;
+  const std::string old_bytes = FormatDataFile(one_record);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    Put(path, old_bytes);
+    ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+    ASSERT_EQ(chmod(directory.c_str(), c.folder), 0);
+    EXPECT_TRUE(AsOrdinaryUser([&] {
+      ZooTable loaded;
+      loaded.LoadInitialRecords();
+      loaded.Count = 2;
+      ::testing::internal::CaptureStdout();
+      const DataFileResult read = ReadDataFile(loaded, path.c_str());
+      ::testing::internal::GetCapturedStdout();
+      const bool register_as_expected = loaded.Count == (c.load_error != 0 ? 2 : 1);
+      return Reported("the load", read, c.load_error) && register_as_expected &&
+             Reported("the save", SaveTable(), c.save_error);
+    }));
+    ASSERT_EQ(chmod(directory.c_str(), 0755), 0);
+    EXPECT_EQ(Contents(path), c.save_error != 0 ? old_bytes : FormatDataFile(table));
+    if (c.save_error != 0) {
+      EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"}) << "a temporary was left";
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ int __real_linkat(int from_directory, const char* from, int to_directory, const 
                   int flags);
 int __real_fchown(int fd, uid_t owner, gid_t group);
 int __real_openat(int directory, const char* path, int flags, ...);
+int __real_open(const char* path, int flags, ...);
 mode_t __real_umask(mode_t mask);
 }
 
@@ -26,6 +27,7 @@ std::string failing_call;
 int failing_error = 0;
 bool no_unnamed_files = false;
 int umask_calls = 0;
+std::vector<std::string> calls;
 
 bool Fails(const char* call) {
   if (failing_call != call) return false;
@@ -33,9 +35,19 @@ bool Fails(const char* call) {
   return true;
 }
 
+// The mode that open() and openat() take only when they may create a file.
+mode_t CreationMode(int flags, va_list arguments) {
+  const bool creates = (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
+  return creates ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 }  // namespace
 
 namespace system_call_faults {
+
+bool Available() {
+  return true;
+}
 
 void FailEvery(const std::string& call, int error) {
   failing_call = call;
@@ -50,11 +62,25 @@ int UmaskCalls() {
   return umask_calls;
 }
 
+std::vector<std::string> Calls() {
+  return calls;
+}
+
+void ForgetCalls() {
+  calls.clear();
+}
+
 }  // namespace system_call_faults
 
 extern "C" {
 
 int __wrap_fsync(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    calls.push_back("fsync folder " + std::to_string(info.st_ino));
+  } else {
+    calls.push_back("fsync file");
+  }
   return Fails("fsync") ? -1 : __real_fsync(fd);
 }
 
@@ -71,6 +97,7 @@ int __wrap_close(int fd) {
 }
 
 int __wrap_renameat(int from_directory, const char* from, int to_directory, const char* to) {
+  calls.push_back("renameat");
   return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
 }
 
@@ -84,18 +111,24 @@ int __wrap_fchown(int fd, uid_t owner, gid_t group) {
 }
 
 int __wrap_openat(int directory, const char* path, int flags, ...) {
-  mode_t mode = 0;
-  if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = CreationMode(flags, arguments);
+  va_end(arguments);
+  if (Fails("openat")) return -1;
   if (no_unnamed_files && (flags & O_TMPFILE) == O_TMPFILE) {
     errno = EOPNOTSUPP;
     return -1;
   }
   return __real_openat(directory, path, flags, mode);
+}
+
+int __wrap_open(const char* path, int flags, ...) {
+  va_list arguments;
+  va_start(arguments, flags);
+  const mode_t mode = CreationMode(flags, arguments);
+  va_end(arguments);
+  return Fails("open") ? -1 : __real_open(path, flags, mode);
 }
 
 mode_t __wrap_umask(mode_t mask) {

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace system_call_faults {
 
+// False where no faults can be planted (on Windows, whose file calls are
+// not wrapped); every other function then does nothing.
+bool Available();
+
 // Makes every call of `call` ("fsync", "write", "close", "renameat",
-// "linkat", "fchown") fail with `error` from now on; an empty name stops it.
+// "linkat", "fchown", "openat", "open") fail with `error` from now on; an empty name stops it.
 void FailEvery(const std::string& call, int error);
 
 // Makes the file system look as if it had no unnamed temporary files.
@@ -16,5 +21,11 @@ void NoUnnamedFiles(bool on);
 
 // How often umask() was called since the start.
 int UmaskCalls();
+
+// The renames and flushes made since the last ForgetCalls(), in order:
+// "renameat", "fsync file", or "fsync folder " and the folder's inode
+// number.
+std::vector<std::string> Calls();
+void ForgetCalls();
 
 }  // namespace system_call_faults

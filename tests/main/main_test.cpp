@@ -28,12 +28,15 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "Unit2/Unit2.h"
 #include "answer_message_box.h"
 #include "platform/platform.h"
+#include "system_call_faults.h"
 #include "typing.h"
 #include "unexpected_dialogs.h"
 
@@ -945,6 +948,54 @@ class CardWindowTest : public QObject {
                                               "файл. Прежний файл не изменён."));
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dannie.txt"))).isDir());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});  // no temporary left
+    QCOMPARE(Form1->Table.Count, 7);
+  }
+
+  // Each reason a file command can fail, as the window words it: a system
+  // call of the save fails, then the open of the load, with one error.
+  void failedFileCommandsNameTheReason_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file not found") << "openat" << ENOENT << "файл не найден";
+    QTest::newRow("access refused") << "openat" << EACCES << "нет доступа";
+    QTest::newRow("not permitted") << "openat" << EPERM << "нет доступа";
+    QTest::newRow("folder") << "openat" << EISDIR << "это папка, а не файл";
+    QTest::newRow("no regular file") << "openat" << EINVAL << "это не обычный файл";
+    QTest::newRow("disk full") << "write" << ENOSPC << "на диске нет места";
+#ifdef EDQUOT  // not on Windows
+    QTest::newRow("quota used up") << "write" << EDQUOT << "на диске нет места";
+#endif
+    QTest::newRow("read-only disk") << "renameat" << EROFS << "диск доступен только для чтения";
+    QTest::newRow("input/output error") << "fsync" << EIO << "ошибка ввода-вывода";
+    QTest::newRow("out of memory") << "write" << ENOMEM << "недостаточно памяти";
+    QTest::newRow("link loop") << "openat" << ELOOP << "слишком много символических ссылок";
+    // Anything else in the system's words.
+    QTest::newRow("other") << "renameat" << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
+  }
+
+  void failedFileCommandsNameTheReason() {
+    if (!system_call_faults::Available()) QSKIP("no faults can be planted in this system's calls");
+    QFETCH(QString, call);
+    QFETCH(int, error);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    // The fault ends with the test, whatever the outcome.
+    struct EndOfFaults {
+      ~EndOfFaults() { system_call_faults::FailEvery("", 0); }
+    } end_of_faults;
+    system_call_faults::FailEvery(call.toStdString(), error);
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N13");
+    system_call_faults::FailEvery("open", error);
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N12");
+    QCOMPARE(dialog_texts_,
+             (QStringList{
+                 QStringLiteral("Ошибка записи файла \"dannie.txt\": %1. Прежний файл не изменён.")
+                     .arg(reason),
+                 QStringLiteral("Ошибка открытия файла \"dannie.txt\": %1.").arg(reason)}));
     QCOMPARE(Form1->Table.Count, 7);
   }
 

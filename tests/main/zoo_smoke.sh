@@ -25,8 +25,15 @@ if [[ -n "${ASAN_OPTIONS:-}" ]]; then
 fi
 source "$ROOT/scripts/start-and-end.sh"
 
+# A failing check ends the program too: left running, it would outlive the
+# X server and add "The X11 connection broke" to the log of a failure that
+# has another cause.
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -n "${zoo_pid:-}" ]]; then
+    kill "$zoo_pid" 2>/dev/null || true
+    wait "$zoo_pid" 2>/dev/null || true
+  fi
   exit 1
 }
 
@@ -34,8 +41,12 @@ zoo_start "$ZOO" || fail "the program showed no window"
 xdotool key --window "$zoo_window" F3 || fail "cannot press F3"
 
 # Task bars read a window's icon from _NET_WM_ICON; both windows must set it.
+# The property is read whole before it is searched: grep -q would stop
+# reading at the first match, and xprop, killed by SIGPIPE while it still
+# prints the picture, would fail the pipeline.
 has_icon() {
-  xprop -id "$1" _NET_WM_ICON | grep -q "Icon (64 x 64)"
+  local icon
+  icon=$(xprop -id "$1" _NET_WM_ICON) && grep -q "Icon (64 x 64)" <<<"$icon"
 }
 has_icon "$zoo_window" || fail "the card window has no icon"
 xdotool key --window "$zoo_window" F10 || fail "cannot press F10"

@@ -51,6 +51,7 @@ const char* const kSima = "\xD1\xE8\xEC\xE0";
 const char* const kSmallCat = "\xEA\xEE\xF8\xEA\xE0";
 const char* const kPartOfCat = "\xEE\xF8\xEA";
 const ZooRecord kCatRecord = Record(1, kCat, kSima, 5, 4.2);
+const ZooRecord kTigerRecord = Record(2, "Tiger", "Shere Khan", 7, 220);
 
 INSTANTIATE_TEST_SUITE_P(
     Columns, RecordMatchesTest,
@@ -75,6 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"species empty value", Record(1, "", "", 0, 0), kSpeciesColumn, "", true},
         MatchCase{"nickname part", kCatRecord, kNicknameColumn, "\xE8\xEC", true},
         MatchCase{"nickname not the species", kCatRecord, kNicknameColumn, kCat, false},
+        // Latin letters too are told apart by case, not only Cyrillic ones.
+        MatchCase{"species Latin case", kTigerRecord, kSpeciesColumn, "tiger", false},
+        MatchCase{"species Latin part", kTigerRecord, kSpeciesColumn, "Tig", true},
+        MatchCase{"nickname Latin case", kTigerRecord, kNicknameColumn, "KHAN", false},
+        MatchCase{"nickname Latin part", kTigerRecord, kNicknameColumn, "Khan", true},
         MatchCase{"no column picked", kCatRecord, -1, "1", false},
         MatchCase{"beyond the columns", kCatRecord, 5, "1", false}));
 
