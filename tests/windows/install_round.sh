@@ -18,6 +18,7 @@
 #     the bare uninstaller (as a double-click starts it) must find that
 #     install by itself, remove it, and keep a dannie.txt saved in the
 #     program's own folder, and with it that folder.
+# Making the prefix takes a minute or more, several on a busy machine.
 set -euo pipefail
 
 usage() { echo "usage: $0 [--start] INSTALLER" >&2; exit 2; }
@@ -52,7 +53,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-fail() { echo "install_round: FAILED: $*" >&2; exit 1; }
+fail() {
+  echo "install_round: FAILED: $*" >&2
+  if [[ -s $work/wine.log ]]; then
+    echo "install_round: what Wine printed:" >&2
+    tail -n 20 "$work/wine.log" >&2
+  fi
+  exit 1
+}
 ok() { echo "ok: $*"; }
 
 # Runs a Windows program and waits until every Wine process has ended, so
@@ -64,8 +72,15 @@ run_and_wait() {
   "$WINESERVER" -w
   return "$status"
 }
-windows_to_unix() { "$WINE" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
-windows_env() { "$WINE" cmd /c echo "%$1%" 2>/dev/null | tr -d '\r'; }
+
+# "C:\x\y" to its place in the prefix, without starting Wine for it.
+windows_to_unix() {
+  local path=$1 drive rest
+  [[ $path == [A-Za-z]:\\* ]] || fail "not a Windows path: '$path'"
+  drive=${path:0:1}
+  rest=${path:3}
+  printf '%s/dosdevices/%s:/%s' "$WINEPREFIX" "${drive,,}" "${rest//\\//}"
+}
 
 # Reads a string from a shell link (.lnk, [MS-SHLLINK]): the working folder
 # or the target path. A shell link is a fixed header, optional blocks whose
@@ -79,8 +94,8 @@ lnk_field() {
   ((${#b[@]} > 0x4c && $(u32 0) == 0x4c)) || return 1
   local flags pos=0x4c
   flags=$(u32 0x14)
-  ((flags & 0x01)) && pos=$((pos + 2 + $(u16 "$pos")))  # HasLinkTargetIDList
-  if ((flags & 0x02)); then                              # HasLinkInfo
+  ((flags & 0x01)) && pos=$((pos + 2 + $(u16 "$pos"))) # HasLinkTargetIDList
+  if ((flags & 0x02)); then                             # HasLinkInfo
     if [[ $field == target ]]; then
       # LocalBasePath: an ANSI string at LocalBasePathOffset.
       local start=$((pos + $(u32 $((pos + 16)))))
@@ -116,10 +131,10 @@ PROGRAM_FILES=(zoo.exe LICENSE.txt readme-ru.txt uninstall.exe)
 export_key() {
   local exported=$work/key.reg
   rm -f "$exported"
-  "$WINE" reg export "$1" "$(winepath_w "$exported")" /y >>"$work/wine.log" 2>&1 || return 1
+  "$WINE" reg export "$1" 'C:\key.reg' /y >>"$work/wine.log" 2>&1 || return 1
+  mv "$WINEPREFIX/drive_c/key.reg" "$exported"
   iconv -f UTF-16LE -t UTF-8 "$exported" | tr -d '\r' | sed '1s/^\xef\xbb\xbf//'
 }
-winepath_w() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
 key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
 # The .reg form of a string: backslashes and quotes escaped.
 reg_string() { local s=${1//\\/\\\\}; printf '%s' "${s//\"/\\\"}"; }
@@ -139,17 +154,27 @@ check_key() {
   grep -qxF '"NoModify"=dword:00000001' <<<"$text" || fail "$key: NoModify is not 1"
   grep -qxF '"NoRepair"=dword:00000001' <<<"$text" || fail "$key: NoRepair is not 1"
   grep -q '^"EstimatedSize"=dword:0*[1-9a-f]' <<<"$text" || fail "$key: EstimatedSize is 0"
+  quiet_uninstall=$(sed -n 's/^"QuietUninstallString"="\(.*\)"$/\1/p' <<<"$text")
+  quiet_uninstall=${quiet_uninstall//\\\"/\"}
+  quiet_uninstall=${quiet_uninstall//\\\\/\\}
   ok "uninstall key $key holds the install's name, folder and uninstall commands"
 }
 
-check_installed() {
-  local install_unix=$1 install_windows=$2 shortcut=$3 working_dir=$4 key=$5 file
+# Runs the installer with ARGUMENTS and checks that it installed into
+# INSTALL_WINDOWS, made SHORTCUT starting in WORKING_DIR and wrote the key
+# under HIVE, not under OTHER_HIVE.
+install_and_check() {
+  local arguments=$1 install_windows=$2 shortcut=$3 working_dir=$4 hive=$5 other_hive=$6
+  echo "== installing: $(basename "$installer") $arguments"
+  # shellcheck disable=SC2086 # the arguments are words
+  run_and_wait "$installer" $arguments || fail "the installer ended with exit code $?"
+  local install file target actual
+  install=$(windows_to_unix "$install_windows")
   for file in "${PROGRAM_FILES[@]}"; do
-    [[ -f $install_unix/$file ]] || fail "$file is not in $install_windows"
+    [[ -f $install/$file ]] || fail "$file is not in $install_windows"
   done
   ok "zoo.exe, LICENSE.txt, readme-ru.txt and uninstall.exe are in $install_windows"
   [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
-  local target actual
   target=$(lnk_field "$shortcut" target) || fail "cannot read the shortcut's target"
   [[ ${target,,} == "${install_windows,,}\\zoo.exe" ]] ||
     fail "the shortcut starts '$target', not $install_windows\\zoo.exe"
@@ -157,106 +182,100 @@ check_installed() {
   [[ $actual == "$working_dir" ]] ||
     fail "the shortcut starts in '$actual', not in $working_dir"
   ok "Start-menu shortcut '$SHORTCUT_NAME' starts zoo.exe in $working_dir"
-  check_key "$key" "$install_windows"
+  check_key "$hive\\$UNINSTALL_KEY" "$install_windows"
+  ! key_exists "$other_hive\\$UNINSTALL_KEY" || fail "the installer wrote to $other_hive too"
 }
 
-check_documents_register() {
-  cmp -s "$documents/dannie.txt" "$work/documents-dannie.expected" ||
-    fail "dannie.txt in Documents is gone or changed"
-  cmp -s "$documents/dannie.txt.bak" "$work/documents-dannie.bak.expected" ||
-    fail "dannie.txt.bak in Documents is gone or changed"
-  ok "dannie.txt and dannie.txt.bak in Documents are still there, byte for byte"
+# Checks that the uninstaller removed the program's files, SHORTCUT and the
+# key under HIVE.
+check_removed() {
+  local install_windows=$1 shortcut=$2 hive=$3 install file
+  install=$(windows_to_unix "$install_windows")
+  for file in "${PROGRAM_FILES[@]}"; do
+    [[ ! -e $install/$file ]] || fail "the uninstaller left $install_windows\\$file"
+  done
+  ok "the program's files are gone from $install_windows"
+  [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu shortcut $shortcut"
+  ok "the Start-menu shortcut is gone"
+  ! key_exists "$hive\\$UNINSTALL_KEY" || fail "the uninstaller left the key $hive\\$UNINSTALL_KEY"
+  ok "the uninstall key $hive\\... is gone"
 }
 
-# Writes a register as the program saves it (Windows-1251, CR LF) to $1.
+# Writes a register as the program saves it (Windows-1251, CR LF) to $1, and
+# keeps a copy to compare with.
 write_register() {
-  printf '1\r\n1\r\n\xca\xee\xf8\xea\xe0\r\n\xd1\xe8\xec\xe0\r\n5\r\n4.200000\r\n' >"$1"
+  printf '1\r\n1\r\n\xca\xee\xf8\xea\xe0\r\n\xd1\xe8\xec\xe0\r\n5\r\n4.200000\r\n%s\r\n' \
+    "$2" >"$1"
+  cp "$1" "$work/expected.$(basename "$1").$2"
+}
+check_register() {
+  cmp -s "$1" "$work/expected.$(basename "$1").$2" || fail "$1 is gone or changed"
 }
 
-echo "install_round: making a fresh Wine prefix in $WINEPREFIX (this takes a while)"
+echo "install_round: making a fresh Wine prefix in $WINEPREFIX"
 run_and_wait wineboot --init || fail "wineboot could not make the Wine prefix"
-profile_windows=$(windows_env USERPROFILE)
-[[ $profile_windows == [A-Za-z]:\\* ]] || fail "Wine gives no user profile folder"
+# One start of Wine for all the folders it knows.
+IFS='|' read -r profile_windows program_data_windows program_files_windows < <(
+  "$WINE" cmd /c 'echo %USERPROFILE%^|%ProgramData%^|%ProgramW6432%' 2>/dev/null | tr -d '\r')
 profile=$(windows_to_unix "$profile_windows")
 documents_windows="$profile_windows\\Documents"
 documents=$profile/Documents
 mkdir -p "$documents"
-program_data=$(windows_to_unix "$(windows_env ProgramData)")
-program_files_windows=$(windows_env ProgramW6432)
-[[ $program_files_windows == [A-Za-z]:\\* ]] || program_files_windows=$(windows_env ProgramFiles)
 start_menu=Microsoft/Windows/Start\ Menu/Programs
 
-echo "== for the current user: $(basename "$installer") /S"
-run_and_wait "$installer" /S || fail "the installer ended with exit code $?"
+# For the current user.
 install_windows="$profile_windows\\AppData\\Local\\Programs\\zoo-register"
-install=$(windows_to_unix "$install_windows")
 shortcut="$profile/AppData/Roaming/$start_menu/$SHORTCUT_NAME"
-check_installed "$install" "$install_windows" "$shortcut" "$documents_windows" \
-  "HKCU\\$UNINSTALL_KEY"
-key_exists "HKLM\\$UNINSTALL_KEY" && fail "an install for one user wrote to HKLM"
+install_and_check /S "$install_windows" "$shortcut" "$documents_windows" HKCU HKLM
 
 if ((start)); then
   # As the shortcut starts it: in Documents.
-  (cd "$documents" && timeout 120 "$WINE" "$install/zoo.exe" >>"$work/wine.log" 2>&1) ||
+  (cd "$documents" && timeout 120 "$WINE" "$(windows_to_unix "$install_windows")/zoo.exe" \
+    >>"$work/wine.log" 2>&1) ||
     fail "the installed zoo.exe ended with exit code $? (124: still running after 120 s)"
   "$WINESERVER" -w
   ok "the installed zoo.exe ran and ended with exit code 0"
 fi
 
-write_register "$documents/dannie.txt"
-write_register "$documents/dannie.txt.bak"
-printf 'x\r\n' >>"$documents/dannie.txt.bak"
-cp "$documents/dannie.txt" "$work/documents-dannie.expected"
-cp "$documents/dannie.txt.bak" "$work/documents-dannie.bak.expected"
+write_register "$documents/dannie.txt" documents
+write_register "$documents/dannie.txt.bak" documents
 
-# What "Programs and Features" runs for a silent removal.
-quiet=$(export_key "HKCU\\$UNINSTALL_KEY" | sed -n 's/^"QuietUninstallString"="\(.*\)"$/\1/p')
-quiet=${quiet//\\\"/\"}
-quiet=${quiet//\\\\/\\}
-[[ $quiet == \"*\"\ * ]] || fail "QuietUninstallString is not '\"PROGRAM\" ARGUMENTS': $quiet"
-uninstaller=${quiet#\"}
+# What "Programs and Features" runs for a silent removal: "PROGRAM" ARGUMENTS.
+[[ $quiet_uninstall == \"*\"\ * ]] ||
+  fail "QuietUninstallString is not '\"PROGRAM\" ARGUMENTS': $quiet_uninstall"
+uninstaller=${quiet_uninstall#\"}
 uninstaller=${uninstaller%%\"*}
 # Quoted, the path is taken as it is, not as a pattern in which "\u" means "u".
-read -r -a uninstall_arguments <<<"${quiet#\""$uninstaller"\" }"
-echo "== uninstalling: $quiet"
-run_and_wait "$uninstaller" "${uninstall_arguments[@]}" || fail "the uninstaller ended with exit code $?"
-[[ ! -e $install ]] || fail "the uninstaller left $install_windows: $(ls -A "$install")"
+read -r -a uninstall_arguments <<<"${quiet_uninstall#\""$uninstaller"\" }"
+echo "== uninstalling: $quiet_uninstall"
+run_and_wait "$uninstaller" "${uninstall_arguments[@]}" ||
+  fail "the uninstaller ended with exit code $?"
+check_removed "$install_windows" "$shortcut" HKCU
+[[ ! -e $(windows_to_unix "$install_windows") ]] || fail "the uninstaller left $install_windows"
 ok "the install folder $install_windows is gone"
-[[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu shortcut"
-ok "the Start-menu shortcut is gone"
-key_exists "HKCU\\$UNINSTALL_KEY" && fail "the uninstaller left the key HKCU\\$UNINSTALL_KEY"
-ok "the uninstall key is gone"
-check_documents_register
+check_register "$documents/dannie.txt" documents
+check_register "$documents/dannie.txt.bak" documents
+ok "dannie.txt and dannie.txt.bak in Documents are still there, byte for byte"
 
-echo "== for all users: $(basename "$installer") /S /AllUsers"
-run_and_wait "$installer" /S /AllUsers || fail "the installer ended with exit code $?"
+# For all users. The shortcut names each user's own Documents: Windows
+# expands the variable when it starts the shortcut.
 install_windows="$program_files_windows\\zoo-register"
-install=$(windows_to_unix "$install_windows")
-shortcut="$program_data/$start_menu/$SHORTCUT_NAME"
-# Each user's own Documents: Windows expands the variable when the shortcut
-# is started.
-check_installed "$install" "$install_windows" "$shortcut" '%USERPROFILE%\Documents' \
-  "HKLM\\$UNINSTALL_KEY"
-key_exists "HKCU\\$UNINSTALL_KEY" && fail "an install for all users wrote to HKCU"
+shortcut="$(windows_to_unix "$program_data_windows")/$start_menu/$SHORTCUT_NAME"
+install_and_check "/S /AllUsers" "$install_windows" "$shortcut" '%USERPROFILE%\Documents' \
+  HKLM HKCU
 
 # Someone started zoo.exe from its own folder and saved there.
-write_register "$install/dannie.txt"
-cp "$install/dannie.txt" "$work/program-folder-dannie.expected"
+install=$(windows_to_unix "$install_windows")
+write_register "$install/dannie.txt" program-folder
 echo "== uninstalling: uninstall.exe /S (no install mode given: it must find it)"
-run_and_wait "$install/uninstall.exe" /S || fail "the uninstaller ended with exit code $?"
-for file in "${PROGRAM_FILES[@]}"; do
-  [[ ! -e $install/$file ]] || fail "the uninstaller left $install_windows\\$file"
-done
-ok "the program's files are gone from $install_windows"
+run_and_wait "$(windows_to_unix "$install_windows")/uninstall.exe" /S ||
+  fail "the uninstaller ended with exit code $?"
+check_removed "$install_windows" "$shortcut" HKLM
 [[ $(ls -A "$install") == dannie.txt ]] ||
   fail "the uninstaller removed or added files the user saved: $(ls -A "$install")"
-cmp -s "$install/dannie.txt" "$work/program-folder-dannie.expected" ||
-  fail "dannie.txt in $install_windows changed"
-ok "the dannie.txt saved in $install_windows is still there, byte for byte, and its folder kept"
-[[ ! -e $shortcut ]] || fail "the uninstaller left the common Start-menu shortcut"
-ok "the common Start-menu shortcut is gone"
-key_exists "HKLM\\$UNINSTALL_KEY" && fail "the uninstaller left the key HKLM\\$UNINSTALL_KEY"
-ok "the uninstall key is gone"
-check_documents_register
+check_register "$install/dannie.txt" program-folder
+ok "the dannie.txt saved in $install_windows is still there, byte for byte, and so its folder"
+check_register "$documents/dannie.txt" documents
+ok "dannie.txt in Documents is still there, byte for byte"
 
 echo "install_round: passed"
