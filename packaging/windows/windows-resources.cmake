@@ -13,9 +13,9 @@ endif()
 
 enable_language(RC)
 
-# Every part must be a number: windres fails on "1,0,,0" with no clear reason.
-foreach(part MAJOR MINOR PATCH)
-  if(NOT PROJECT_VERSION_${part} MATCHES "^[0-9]+$")
+# Each of the three must be a number: windres fails on "1,0,,0" with no clear reason.
+foreach(component MAJOR MINOR PATCH)
+  if(NOT PROJECT_VERSION_${component} MATCHES "^[0-9]+$")
     message(FATAL_ERROR "windows-resources.cmake: project() needs a version of the form 1.2.3")
   endif()
 endforeach()
