@@ -56,7 +56,7 @@ trap 'exit 130' INT TERM
 fail() {
   echo "install_round: FAILED: $*" >&2
   if [[ -s $work/wine.log ]]; then
-    echo "install_round: what Wine printed:" >&2
+    echo "install_round: the last lines Wine printed:" >&2
     tail -n 20 "$work/wine.log" >&2
   fi
   exit 1
@@ -271,8 +271,10 @@ echo "== uninstalling: uninstall.exe /S (no install mode given: it must find it)
 run_and_wait "$(windows_to_unix "$install_windows")/uninstall.exe" /S ||
   fail "the uninstaller ended with exit code $?"
 check_removed "$install_windows" "$shortcut" HKLM
+[[ -d $install ]] ||
+  fail "the uninstaller removed $install_windows and the dannie.txt the user saved in it"
 [[ $(ls -A "$install") == dannie.txt ]] ||
-  fail "the uninstaller removed or added files the user saved: $(ls -A "$install")"
+  fail "$install_windows should hold only the user's dannie.txt, holds: $(ls -A "$install")"
 check_register "$install/dannie.txt" program-folder
 ok "the dannie.txt saved in $install_windows is still there, byte for byte, and so its folder"
 check_register "$documents/dannie.txt" documents
