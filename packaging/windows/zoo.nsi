@@ -143,10 +143,18 @@ Function un.onInit
 FunctionEnd
 
 Section "Uninstall"
+  ; A running zoo.exe cannot be deleted. Stop before anything is removed,
+  ; rather than report success and leave a half-removed program behind.
+  Delete "$INSTDIR\zoo.exe"
+  ${If} ${FileExists} "$INSTDIR\zoo.exe"
+    MessageBox MB_OK|MB_ICONSTOP \
+      "Не удалось удалить $INSTDIR\zoo.exe. Закройте программу ${PRODUCT} и повторите удаление." \
+      /SD IDOK
+    Abort
+  ${EndIf}
   Delete "${SHORTCUT}"
   ; Each file by name: a dannie.txt saved into this folder (by starting
   ; zoo.exe here) is the user's and stays, and with it the folder.
-  Delete "$INSTDIR\zoo.exe"
   Delete "$INSTDIR\LICENSE.txt"
   Delete "$INSTDIR\readme-ru.txt"
   Delete "$INSTDIR\uninstall.exe"
