@@ -1,0 +1,283 @@
+#!/usr/bin/env bash
+# Installs and uninstalls the Windows installer under Wine and checks what
+# each step leaves behind:
+#
+#   tests/windows/install_round.sh [--start] INSTALLER
+#
+# INSTALLER is zoo-register-VERSION-setup-x64.exe (the zoo_installer target).
+# With --start the installed zoo.exe is also started once, in Documents as the
+# Start-menu shortcut starts it, and must end with exit code 0.
+#
+# Two rounds run in a fresh Wine prefix of their own, removed at the end:
+#   for the current user (/S): files in %LOCALAPPDATA%\Programs\zoo-register,
+#     the shortcut in the user's Start menu, the uninstall key in HKCU; the
+#     quiet uninstall command from that key must remove all of it and leave
+#     the user's dannie.txt and dannie.txt.bak in Documents as they were;
+#   for all users (/S /AllUsers; Wine runs as an administrator): files in
+#     Program Files, the shortcut in the common Start menu, the key in HKLM;
+#     the bare uninstaller (as a double-click starts it) must find that
+#     install by itself, remove it, and keep a dannie.txt saved in the
+#     program's own folder, and with it that folder.
+# Making the prefix takes a minute or more, several on a busy machine.
+set -euo pipefail
+
+usage() { echo "usage: $0 [--start] INSTALLER" >&2; exit 2; }
+start=0
+installer=
+for argument in "$@"; do
+  case $argument in
+    --start) start=1 ;;
+    -*) usage ;;
+    *) [[ -z $installer ]] || usage; installer=$argument ;;
+  esac
+done
+[[ -n $installer ]] || usage
+[[ -f $installer ]] || { echo "install_round: no such installer: $installer" >&2; exit 2; }
+installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+
+# The same Wine as cmake/wine-run: Debian's 64-bit loader, quiet, with no
+# .NET or browser add-ons to download and no desktop menu entries made.
+WINE=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver
+work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
+export WINEPREFIX=$work/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+unset DISPLAY WAYLAND_DISPLAY
+
+cleanup() {
+  # Ends only this prefix's Wine server and its programs.
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "install_round: FAILED: $*" >&2
+  if [[ -s $work/wine.log ]]; then
+    echo "install_round: the last lines Wine printed:" >&2
+    tail -n 20 "$work/wine.log" >&2
+  fi
+  exit 1
+}
+ok() { echo "ok: $*"; }
+
+# Runs a Windows program and waits until every Wine process has ended, so
+# that a program which starts another and returns (as an NSIS uninstaller
+# does) has finished its work too. Returns the program's exit code.
+run_and_wait() {
+  local status=0
+  "$WINE" "$@" >>"$work/wine.log" 2>&1 || status=$?
+  "$WINESERVER" -w
+  return "$status"
+}
+
+# "C:\x\y" to its place in the prefix, without starting Wine for it.
+windows_to_unix() {
+  local path=$1 drive rest
+  [[ $path == [A-Za-z]:\\* ]] || fail "not a Windows path: '$path'"
+  drive=${path:0:1}
+  rest=${path:3}
+  printf '%s/dosdevices/%s:/%s' "$WINEPREFIX" "${drive,,}" "${rest//\\//}"
+}
+
+# Reads a string from a shell link (.lnk, [MS-SHLLINK]): the working folder
+# or the target path. A shell link is a fixed header, optional blocks whose
+# lengths it gives, then counted UTF-16 strings in a fixed order.
+lnk_field() {
+  local file=$1 field=$2
+  local -a b
+  mapfile -t b < <(od -An -v -tu1 -w1 "$file" | tr -d ' ')
+  u16() { echo $((b[$1] | b[$1 + 1] << 8)); }
+  u32() { echo $((b[$1] | b[$1 + 1] << 8 | b[$1 + 2] << 16 | b[$1 + 3] << 24)); }
+  ((${#b[@]} > 0x4c && $(u32 0) == 0x4c)) || return 1
+  local flags pos=0x4c
+  flags=$(u32 0x14)
+  ((flags & 0x01)) && pos=$((pos + 2 + $(u16 "$pos"))) # HasLinkTargetIDList
+  if ((flags & 0x02)); then                             # HasLinkInfo
+    if [[ $field == target ]]; then
+      # LocalBasePath: an ANSI string at LocalBasePathOffset.
+      local start=$((pos + $(u32 $((pos + 16)))))
+      local end=$start
+      while ((b[end] != 0)); do end=$((end + 1)); done
+      dd if="$file" bs=1 skip="$start" count=$((end - start)) 2>/dev/null
+      return 0
+    fi
+    pos=$((pos + $(u32 "$pos")))
+  fi
+  [[ $field == working-dir ]] || return 1
+  local bit length
+  for bit in 0x04 0x08 0x10; do # NAME, RELATIVE_PATH, WORKING_DIR
+    ((flags & bit)) || continue
+    length=$(u16 "$pos")
+    if ((bit == 0x10)); then
+      ((flags & 0x80)) || return 1 # IsUnicode
+      dd if="$file" bs=1 skip=$((pos + 2)) count=$((2 * length)) 2>/dev/null |
+        iconv -f UTF-16LE -t UTF-8 | tr -d '\0'
+      return 0
+    fi
+    pos=$((pos + 2 + 2 * length))
+  done
+  return 1
+}
+
+UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\zoo-register'
+SHORTCUT_NAME='База Зоопарк.lnk'
+PROGRAM_FILES=(zoo.exe LICENSE.txt readme-ru.txt uninstall.exe)
+
+# Exports a registry key to UTF-8 text ("name"="value" lines); fails when the
+# key does not exist. reg query would print the Russian name as "?".
+export_key() {
+  local exported=$work/key.reg
+  rm -f "$exported"
+  "$WINE" reg export "$1" 'C:\key.reg' /y >>"$work/wine.log" 2>&1 || return 1
+  mv "$WINEPREFIX/drive_c/key.reg" "$exported"
+  iconv -f UTF-16LE -t UTF-8 "$exported" | tr -d '\r' | sed '1s/^\xef\xbb\xbf//'
+}
+key_exists() { "$WINE" reg query "$1" >/dev/null 2>&1; }
+# The .reg form of a string: backslashes and quotes escaped.
+reg_string() { local s=${1//\\/\\\\}; printf '%s' "${s//\"/\\\"}"; }
+
+check_key() {
+  local key=$1 install_windows=$2 text name
+  text=$(export_key "$key") || fail "no uninstall key $key"
+  for name in DisplayName DisplayVersion Publisher DisplayIcon UninstallString \
+              QuietUninstallString InstallLocation EstimatedSize NoModify NoRepair; do
+    grep -q "^\"$name\"=" <<<"$text" || fail "$key has no value $name"
+  done
+  grep -qxF '"DisplayName"="База Зоопарк"' <<<"$text" || fail "$key: wrong DisplayName"
+  grep -qxF "\"InstallLocation\"=\"$(reg_string "$install_windows")\"" <<<"$text" ||
+    fail "$key: InstallLocation is not $install_windows"
+  grep -qxF "\"DisplayIcon\"=\"$(reg_string "$install_windows\\zoo.exe,0")\"" <<<"$text" ||
+    fail "$key: DisplayIcon does not name the installed zoo.exe"
+  grep -qxF '"NoModify"=dword:00000001' <<<"$text" || fail "$key: NoModify is not 1"
+  grep -qxF '"NoRepair"=dword:00000001' <<<"$text" || fail "$key: NoRepair is not 1"
+  grep -q '^"EstimatedSize"=dword:0*[1-9a-f]' <<<"$text" || fail "$key: EstimatedSize is 0"
+  quiet_uninstall=$(sed -n 's/^"QuietUninstallString"="\(.*\)"$/\1/p' <<<"$text")
+  quiet_uninstall=${quiet_uninstall//\\\"/\"}
+  quiet_uninstall=${quiet_uninstall//\\\\/\\}
+  ok "uninstall key $key holds the install's name, folder and uninstall commands"
+}
+
+# Runs the installer with ARGUMENTS and checks that it installed into
+# INSTALL_WINDOWS, made SHORTCUT starting in WORKING_DIR and wrote the key
+# under HIVE, not under OTHER_HIVE.
+install_and_check() {
+  local arguments=$1 install_windows=$2 shortcut=$3 working_dir=$4 hive=$5 other_hive=$6
+  echo "== installing: $(basename "$installer") $arguments"
+  # shellcheck disable=SC2086 # the arguments are words
+  run_and_wait "$installer" $arguments || fail "the installer ended with exit code $?"
+  local install file target actual
+  install=$(windows_to_unix "$install_windows")
+  for file in "${PROGRAM_FILES[@]}"; do
+    [[ -f $install/$file ]] || fail "$file is not in $install_windows"
+  done
+  ok "zoo.exe, LICENSE.txt, readme-ru.txt and uninstall.exe are in $install_windows"
+  [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
+  target=$(lnk_field "$shortcut" target) || fail "cannot read the shortcut's target"
+  [[ ${target,,} == "${install_windows,,}\\zoo.exe" ]] ||
+    fail "the shortcut starts '$target', not $install_windows\\zoo.exe"
+  actual=$(lnk_field "$shortcut" working-dir) || fail "the shortcut has no working folder"
+  [[ $actual == "$working_dir" ]] ||
+    fail "the shortcut starts in '$actual', not in $working_dir"
+  ok "Start-menu shortcut '$SHORTCUT_NAME' starts zoo.exe in $working_dir"
+  check_key "$hive\\$UNINSTALL_KEY" "$install_windows"
+  ! key_exists "$other_hive\\$UNINSTALL_KEY" || fail "the installer wrote to $other_hive too"
+}
+
+# Checks that the uninstaller removed the program's files, SHORTCUT and the
+# key under HIVE.
+check_removed() {
+  local install_windows=$1 shortcut=$2 hive=$3 install file
+  install=$(windows_to_unix "$install_windows")
+  for file in "${PROGRAM_FILES[@]}"; do
+    [[ ! -e $install/$file ]] || fail "the uninstaller left $install_windows\\$file"
+  done
+  ok "the program's files are gone from $install_windows"
+  [[ ! -e $shortcut ]] || fail "the uninstaller left the Start-menu shortcut $shortcut"
+  ok "the Start-menu shortcut is gone"
+  ! key_exists "$hive\\$UNINSTALL_KEY" || fail "the uninstaller left the key $hive\\$UNINSTALL_KEY"
+  ok "the uninstall key $hive\\... is gone"
+}
+
+# Writes a register as the program saves it (Windows-1251, CR LF) to $1, and
+# keeps a copy to compare with.
+write_register() {
+  printf '1\r\n1\r\n\xca\xee\xf8\xea\xe0\r\n\xd1\xe8\xec\xe0\r\n5\r\n4.200000\r\n%s\r\n' \
+    "$2" >"$1"
+  cp "$1" "$work/expected.$(basename "$1").$2"
+}
+check_register() {
+  cmp -s "$1" "$work/expected.$(basename "$1").$2" || fail "$1 is gone or changed"
+}
+
+echo "install_round: making a fresh Wine prefix in $WINEPREFIX"
+run_and_wait wineboot --init || fail "wineboot could not make the Wine prefix"
+# One start of Wine for all the folders it knows.
+IFS='|' read -r profile_windows program_data_windows program_files_windows < <(
+  "$WINE" cmd /c 'echo %USERPROFILE%^|%ProgramData%^|%ProgramW6432%' 2>/dev/null | tr -d '\r')
+profile=$(windows_to_unix "$profile_windows")
+documents_windows="$profile_windows\\Documents"
+documents=$profile/Documents
+mkdir -p "$documents"
+start_menu=Microsoft/Windows/Start\ Menu/Programs
+
+# For the current user.
+install_windows="$profile_windows\\AppData\\Local\\Programs\\zoo-register"
+shortcut="$profile/AppData/Roaming/$start_menu/$SHORTCUT_NAME"
+install_and_check /S "$install_windows" "$shortcut" "$documents_windows" HKCU HKLM
+
+if ((start)); then
+  # As the shortcut starts it: in Documents.
+  (cd "$documents" && timeout 120 "$WINE" "$(windows_to_unix "$install_windows")/zoo.exe" \
+    >>"$work/wine.log" 2>&1) ||
+    fail "the installed zoo.exe ended with exit code $? (124: still running after 120 s)"
+  "$WINESERVER" -w
+  ok "the installed zoo.exe ran and ended with exit code 0"
+fi
+
+write_register "$documents/dannie.txt" documents
+write_register "$documents/dannie.txt.bak" documents
+
+# What "Programs and Features" runs for a silent removal: "PROGRAM" ARGUMENTS.
+[[ $quiet_uninstall == \"*\"\ * ]] ||
+  fail "QuietUninstallString is not '\"PROGRAM\" ARGUMENTS': $quiet_uninstall"
+uninstaller=${quiet_uninstall#\"}
+uninstaller=${uninstaller%%\"*}
+# Quoted, the path is taken as it is, not as a pattern in which "\u" means "u".
+read -r -a uninstall_arguments <<<"${quiet_uninstall#\""$uninstaller"\" }"
+echo "== uninstalling: $quiet_uninstall"
+run_and_wait "$uninstaller" "${uninstall_arguments[@]}" ||
+  fail "the uninstaller ended with exit code $?"
+check_removed "$install_windows" "$shortcut" HKCU
+[[ ! -e $(windows_to_unix "$install_windows") ]] || fail "the uninstaller left $install_windows"
+ok "the install folder $install_windows is gone"
+check_register "$documents/dannie.txt" documents
+check_register "$documents/dannie.txt.bak" documents
+ok "dannie.txt and dannie.txt.bak in Documents are still there, byte for byte"
+
+# For all users. The shortcut names each user's own Documents: Windows
+# expands the variable when it starts the shortcut.
+install_windows="$program_files_windows\\zoo-register"
+shortcut="$(windows_to_unix "$program_data_windows")/$start_menu/$SHORTCUT_NAME"
+install_and_check "/S /AllUsers" "$install_windows" "$shortcut" '%USERPROFILE%\Documents' \
+  HKLM HKCU
+
+# Someone started zoo.exe from its own folder and saved there.
+install=$(windows_to_unix "$install_windows")
+write_register "$install/dannie.txt" program-folder
+echo "== uninstalling: uninstall.exe /S (no install mode given: it must find it)"
+run_and_wait "$(windows_to_unix "$install_windows")/uninstall.exe" /S ||
+  fail "the uninstaller ended with exit code $?"
+check_removed "$install_windows" "$shortcut" HKLM
+[[ -d $install ]] ||
+  fail "the uninstaller removed $install_windows and the dannie.txt the user saved in it"
+[[ $(ls -A "$install") == dannie.txt ]] ||
+  fail "$install_windows should hold only the user's dannie.txt, holds: $(ls -A "$install")"
+check_register "$install/dannie.txt" program-folder
+ok "the dannie.txt saved in $install_windows is still there, byte for byte, and so its folder"
+check_register "$documents/dannie.txt" documents
+ok "dannie.txt in Documents is still there, byte for byte"
+
+echo "install_round: passed"
