@@ -5,8 +5,9 @@
 #   tests/windows/install_round.sh [--start] INSTALLER
 #
 # INSTALLER is zoo-register-VERSION-setup-x64.exe (the zoo_installer target).
-# With --start the installed zoo.exe is also started once, in Documents as the
-# Start-menu shortcut starts it, and must end with exit code 0.
+# With --start the installed zoo.exe is also started once, on a virtual X
+# display in Documents as the Start-menu shortcut starts it: its window must
+# appear, and F12 must end it with exit code 0.
 #
 # Two rounds run in a fresh Wine prefix of their own, removed at the end:
 #   for the current user (/S): files in %LOCALAPPDATA%\Programs\zoo-register,
@@ -34,6 +35,12 @@ done
 [[ -n $installer ]] || usage
 [[ -f $installer ]] || { echo "install_round: no such installer: $installer" >&2; exit 2; }
 installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+if ((start)) && [[ -z "${ZOO_INSTALL_ROUND_ON_DISPLAY:-}" ]]; then
+  export ZOO_INSTALL_ROUND_ON_DISPLAY=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
 
 # The same Wine as cmake/wine-run: Debian's 64-bit loader, quiet, with no
 # .NET or browser add-ons to download and no desktop menu entries made.
@@ -43,7 +50,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
-unset DISPLAY WAYLAND_DISPLAY
+if ((!start)); then
+  unset DISPLAY WAYLAND_DISPLAY
+fi
 
 cleanup() {
   # Ends only this prefix's Wine server and its programs.
@@ -230,11 +239,14 @@ install_and_check /S "$install_windows" "$shortcut" "$documents_windows" HKCU HK
 
 if ((start)); then
   # As the shortcut starts it: in Documents.
-  (cd "$documents" && timeout 120 "$WINE" "$(windows_to_unix "$install_windows")/zoo.exe" \
-    >>"$work/wine.log" 2>&1) ||
-    fail "the installed zoo.exe ended with exit code $? (124: still running after 120 s)"
+  source "$ROOT/scripts/start-and-end.sh"
+  cd "$documents"
+  zoo_start "$WINE" "$(windows_to_unix "$install_windows")/zoo.exe" ||
+    fail "the installed zoo.exe showed no window"
+  zoo_end || fail "F12 did not end the installed zoo.exe with exit code 0"
+  cd "$work"
   "$WINESERVER" -w
-  ok "the installed zoo.exe ran and ended with exit code 0"
+  ok "the installed zoo.exe showed its window and ended on F12 with exit code 0"
 fi
 
 write_register "$documents/dannie.txt" documents
