@@ -23,9 +23,4 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 // failure the old file is byte for byte as it was and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
 
-// Converts UTF-8 text to Windows-1251. Returns false (and `out` is then
-// unspecified) when `in` is not valid UTF-8 or holds a character that
-// Windows-1251 does not have.
-bool Utf8ToWindows1251(std::string_view in, std::string& out);
-
 }  // namespace datafile_os

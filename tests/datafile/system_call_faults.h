@@ -3,6 +3,7 @@
 // calls made by our own code pass through these wrappers.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace system_call_faults {
@@ -16,5 +17,12 @@ void NoUnnamedFiles(bool on);
 
 // How often umask() was called since the start.
 int UmaskCalls();
+
+// Calls `hook` with the name of each file the code creates exclusively
+// (O_CREAT | O_EXCL), right after the creation; an empty hook stops it.
+void OnCreate(std::function<void(const char* name)> hook);
+
+// Calls `hook` with both names right before each renameat().
+void BeforeRename(std::function<void(const char* from, const char* to)> hook);
 
 }  // namespace system_call_faults
