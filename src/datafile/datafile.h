@@ -92,10 +92,14 @@ bool ReadsAsUtf8(std::string_view bytes);
 // directory) through a temporary file in the same directory that is flushed
 // to disk and then renamed over the old file; the replaced file is kept as
 // `path` + ".bak" where that can be done. A `path` that is a symbolic link
-// stays one: the file it leads to is replaced. The new file keeps the
-// permissions of the one it replaces, and its owner where the system allows.
-// On any failure the old file is left as it was, the temporary is removed
-// and the result says why.
+// stays one: the file it leads to is replaced; in a sticky folder that
+// everyone may write to, only a link of the saving user or of the folder's
+// owner is followed (kUntrustedLinkError otherwise). Only a regular file is
+// replaced: a folder gives EISDIR, a device, pipe or socket EINVAL. The
+// backup follows the same rules, and one that may not be made is skipped.
+// The new file keeps the permissions of the one it replaces, and its owner
+// where the system allows. On any failure the old file is left as it was,
+// the temporary is removed and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
 // Reads `path` into the register. Only regular files are read, and only

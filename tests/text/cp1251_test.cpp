@@ -114,6 +114,12 @@ TEST(Cp1251, NamesWhatItCannotConvert) {
     EXPECT_EQ(result.missing, c.missing);
     EXPECT_EQ(result.malformed, c.malformed);
   }
+  // A caller that wants nothing but valid UTF-8 has it stop at the first
+  // malformed sequence.
+  const text::Cp1251Text stopped =
+      text::Utf8ToCp1251("a\xC3\xA9b\x80\xD0\x9A", text::OnMalformed::kStop);
+  EXPECT_EQ(stopped.bytes, "a?b");
+  EXPECT_TRUE(stopped.malformed);
 }
 
 // Texts of the code page's rarer characters convert exactly; for letters it
