@@ -333,9 +333,10 @@ void KeepBackup(const Place& file, const struct stat& old, const Place& backup) 
       openat(file.directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (hold >= 0) flock(hold, LOCK_SH | LOCK_NB);
   Temporary second;
+  struct stat left;
   if (SecondName(file, old, backup, second) &&
       renameat(backup.directory, second.name.c_str(), backup.directory, backup.name.c_str()) == 0 &&
-      faccessat(backup.directory, second.name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0) {
+      fstatat(backup.directory, second.name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) {
     second.name.clear();
   }
   // Left with a name only when the rename failed, or did nothing because

@@ -580,7 +580,9 @@ TEST_F(DataFile, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
       EXPECT_EQ(Contents(target), FormatDataFile(table));
     } else {
       EXPECT_EQ(fs::exists(target), c.target_exists);
-      if (c.target_exists) EXPECT_EQ(Contents(target), "mine\r\n");
+      if (c.target_exists) {
+        EXPECT_EQ(Contents(target), "mine\r\n");
+      }
       EXPECT_FALSE(fs::exists(target + ".bak"));
       EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
     }

@@ -158,6 +158,13 @@ class CardWindowTest : public QObject {
     QString old_;
   };
 
+  // Puts `bytes` as dannie.txt into `dir`, over what is there.
+  static void PutDataFile(const QTemporaryDir& dir, const QByteArray& bytes) {
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write dannie.txt");
+    file.write(bytes);
+  }
+
   const ZooRecord& Slot(int index) { return Form1->Table.Slots[index]; }
 
   void VerifySlot(int index, int number, const QString& species, const QString& nickname, int age,
@@ -1074,10 +1081,7 @@ class CardWindowTest : public QObject {
   void loadingAUtf8FileWithMissingCharacters() {
     QTemporaryDir dir;
     CurrentDirectory here(dir.path());
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("1\n3\nПанда\n大熊猫 Café\n4\n80\n").toUtf8());
-    file.close();
+    PutDataFile(dir, QStringLiteral("1\n3\nПанда\n大熊猫 Café\n4\n80\n").toUtf8());
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N12");
     QCOMPARE(Form1->Table.Count, 1);
@@ -1095,10 +1099,7 @@ class CardWindowTest : public QObject {
     CurrentDirectory here(dir.path());
     for (const QByteArray& contents :
          {QByteArray(), QByteArray(1000, '\0'), QByteArray("Кошка Сима Бигимот Бим Жираф Петя")}) {
-      QFile file(dir.filePath(QStringLiteral("dannie.txt")));
-      QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-      file.write(contents);
-      file.close();
+      PutDataFile(dir, contents);
       Run("F1 F3");
       const QStringList card = Card();
       AnswerDialogs(QStringLiteral("OK"));

@@ -116,8 +116,10 @@ TEST(Cp1251, NamesWhatItCannotConvert) {
   }
   // A caller that wants nothing but valid UTF-8 has it stop at the first
   // malformed sequence.
-  const text::Cp1251Text stopped =
-      text::Utf8ToCp1251("a\xC3\xA9b\x80\xD0\x9A", text::OnMalformed::kStop);
+  const text::Cp1251Text stopped = text::Utf8ToCp1251(
+      "a\xC3\xA9"
+      "b\x80\xD0\x9A",
+      text::OnMalformed::kStop);
   EXPECT_EQ(stopped.bytes, "a?b");
   EXPECT_TRUE(stopped.malformed);
 }
