@@ -13,18 +13,11 @@
 #include <string_view>
 
 #include "datafile/datafile.h"
-#include "datafile/file_system.h"
+#include "text/cp1251.h"
 
 namespace datafile_checks {
 
 // Values no file can set, so that a change to them shows.
-// Every byte from 0x80 up.
-inline const std::string kHighBytes = [] {
-  std::string bytes;
-  for (int c = 0x80; c <= 0xFF; ++c) bytes += static_cast<char>(c);
-  return bytes;
-}();
-
 inline constexpr std::int32_t kCurrent = 3;
 inline constexpr std::int32_t kEntryMode = Editing;
 
@@ -82,19 +75,17 @@ inline ZooTable Prepared() {
 // and writing those again must give the same bytes.
 inline void CheckRoundTrip(const ZooTable& table) {
   const std::string file = FormatDataFile(table);
-  // A register whose only bytes beyond ASCII happen to form UTF-8 of letters
-  // that Windows-1251 has is read back as those letters; every text then
-  // comes back as its conversion.
-  std::string unused;
-  const bool as_utf8 = file.find_first_of(kHighBytes) != std::string::npos &&
-                       datafile_os::Utf8ToWindows1251(file, unused);
-  auto expected = [as_utf8](const char* text) {
-    std::string converted = text;
-    if (as_utf8) Require(datafile_os::Utf8ToWindows1251(text, converted), "text not UTF-8");
-    return converted;
+  // A register whose only bytes beyond ASCII happen to form UTF-8 is read
+  // back as UTF-8; every text then comes back as its conversion.
+  const bool as_utf8 = ReadsAsUtf8(file);
+  auto expected = [as_utf8](const char* field) {
+    if (!as_utf8) return std::string(field);
+    const text::Cp1251Text converted = text::Utf8ToCp1251(field);
+    Require(!converted.malformed, "text not UTF-8");
+    return converted.bytes;
   };
   ZooTable again = Prepared();
-  ParseDataFile(again, file);
+  Require(ParseDataFile(again, file).ok, "a written register did not read");
   CheckInvariants(again);
   Require(again.Count == table.Count, "Count changed on the round trip");
   for (int k = 0; k < table.Count; ++k) {

@@ -4,6 +4,7 @@
 // checks; then what was loaded is saved over the file and loaded again.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -51,17 +52,28 @@ void RequireSameRecords(const ZooTable& a, const ZooTable& b, const char* what) 
 
 }  // namespace
 
+// A file without a register is reported on standard output as the program
+// does; the fuzzer's own report goes to standard error.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  Require(std::freopen("/dev/null", "w", stdout) != nullptr, "cannot silence standard output");
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const std::string& path = FilePath();
   Put(path, bytes);
 
   ZooTable loaded = Prepared();
-  Require(ReadDataFile(loaded, path.c_str()).ok, "a regular file did not load");
+  const DataFileResult read = ReadDataFile(loaded, path.c_str());
+  Require(read.ok || read.error_number == kNoRegisterError, "a regular file did not load");
   CheckInvariants(loaded);
+  if (!read.ok) RequireSameRecords(loaded, Prepared(), "a file without a register changed it");
   if (size < kDataFileReadLimit) {
     ZooTable parsed = Prepared();
-    ParseDataFile(parsed, bytes);
+    const DataFileResult parsed_result = ParseDataFile(parsed, bytes);
+    Require(parsed_result.ok == read.ok, "the file loaded unlike its bytes");
+    Require(parsed_result.missing == read.missing, "the file loaded unlike its bytes");
     RequireSameRecords(loaded, parsed, "the file loaded unlike its bytes");
   }
   CheckRoundTrip(loaded);

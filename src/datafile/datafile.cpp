@@ -13,6 +13,7 @@
 #include "datafile/file_system.h"
 #include "register/conversions.h"
 #include "register/decimal.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -217,63 +218,81 @@ std::size_t EndOfWholeSequences(std::string_view bytes) {
   return bytes.size();
 }
 
+// The data before an end-of-data mark as the reader takes it: whole UTF-8
+// sequences only when the read bound (`cut_short`) may have cut the last
+// one in two, and no byte order mark.
+struct Utf8Candidate {
+  std::string_view text;
+  bool marked = false;  // it began with a byte order mark
+};
+
+Utf8Candidate AsCandidate(std::string_view data, bool cut_short) {
+  Utf8Candidate candidate{data};
+  if (cut_short) candidate.text = data.substr(0, EndOfWholeSequences(data));
+  candidate.marked = candidate.text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  if (candidate.marked) candidate.text.remove_prefix(kByteOrderMark.size());
+  return candidate;
+}
+
 // The data as the reader takes it in Windows-1251: converted from UTF-8
-// when the whole data is valid UTF-8 holding something beyond ASCII and
-// every character of it exists in Windows-1251 (a byte order mark at the
-// start counts as the mark of UTF-8 and is dropped), else the bytes as they
-// are. `cut_short`: the data ended at the read bound, which may have cut
-// the last character in two; such a part is then dropped with it.
-std::string_view AsWindows1251(std::string_view data, bool cut_short, std::string& storage) {
-  std::string_view text = data;
-  if (cut_short) text = text.substr(0, EndOfWholeSequences(text));
-  const bool marked = text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
-  if (marked) text.remove_prefix(kByteOrderMark.size());
-  const bool beyond_ascii = HasByteBeyondAscii(text);
-  if (!marked && !beyond_ascii) return data;
-  if (!datafile_os::Utf8ToWindows1251(text, storage)) return data;
+// when the whole data is valid UTF-8 holding something beyond ASCII (a
+// byte order mark at the start counts as the mark of UTF-8 and is
+// dropped), with "?" for each character Windows-1251 lacks, which goes to
+// `missing`; else the bytes as they are.
+std::string_view AsWindows1251(std::string_view data, bool cut_short, std::string& storage,
+                               std::vector<std::string>& missing) {
+  const Utf8Candidate candidate = AsCandidate(data, cut_short);
+  if (!candidate.marked && !HasByteBeyondAscii(candidate.text)) return data;
+  text::Cp1251Text converted = text::Utf8ToCp1251(candidate.text, text::OnMalformed::kStop);
+  if (converted.malformed) return data;
+  storage = std::move(converted.bytes);
+  missing = std::move(converted.missing);
   return storage;
 }
 
-void ParseData(ZooTable& table, std::string_view bytes, bool cut_short) {
-  table.ResetRecords();
+DataFileResult NoRegister() {
+  return {false, FailureReason(kNoRegisterError), kNoRegisterError, {}};
+}
 
+DataFileResult ParseData(ZooTable& table, std::string_view bytes, bool cut_short) {
   // A 0x1A byte ends the data: nothing at or after it is read.
   std::string_view data = bytes.substr(0, bytes.find(kEndOfData));
   cut_short = cut_short && data.size() == bytes.size();
   std::string converted;
-  data = AsWindows1251(data, cut_short, converted);
+  DataFileResult result;
+  data = AsWindows1251(data, cut_short, converted, result.missing);
 
+  // A file that does not start with a number is no register (empty, zeros,
+  // some other text): taking it would leave a register of blank records.
   std::string_view line;
-  if (!NextLine(data, line)) return;
   std::int32_t count = 0;
-  if (ScanInt(line, count)) table.Count = ClampCount(count);
+  if (!NextLine(data, line) || !ScanInt(line, count)) return NoRegister();
+  table.ResetRecords();
+  table.Count = ClampCount(count);
 
   // Records go into slots 0, 1, ... as long as lines remain, also beyond the
   // Count-th (those slots are outside the register), but never beyond the
   // table. A line without a value of its kind leaves its field alone.
   for (ZooRecord& record : table.Slots) {
-    if (!NextLine(data, line)) return;
+    if (!NextLine(data, line)) break;
     ScanInt(line, record.Number);
-    if (!NextLine(data, line)) return;
+    if (!NextLine(data, line)) break;
     ScanText(line, record.Species);
-    if (!NextLine(data, line)) return;
+    if (!NextLine(data, line)) break;
     ScanText(line, record.Nickname);
-    if (!NextLine(data, line)) return;
+    if (!NextLine(data, line)) break;
     ScanInt(line, record.Age);
-    if (!NextLine(data, line)) return;
+    if (!NextLine(data, line)) break;
     ScanWeight(line, record.Weight);
   }
+  return result;
 }
 
 // ---------------------------------------------------------------------------
 // Files
 
-std::string ErrorText(int error) {
-  return std::strerror(error);
-}
-
 DataFileResult Failure(int error) {
-  return {false, ErrorText(error), error};
+  return {false, error > 0 ? std::strerror(error) : FailureReason(error), error, {}};
 }
 
 }  // namespace
@@ -293,8 +312,14 @@ std::string FormatDataFile(const ZooTable& table) {
   return out;
 }
 
-void ParseDataFile(ZooTable& table, std::string_view bytes) {
-  ParseData(table, bytes, false);
+DataFileResult ParseDataFile(ZooTable& table, std::string_view bytes) {
+  return ParseData(table, bytes, false);
+}
+
+bool ReadsAsUtf8(std::string_view bytes) {
+  const Utf8Candidate candidate = AsCandidate(bytes, false);
+  return (candidate.marked || HasByteBeyondAscii(candidate.text)) &&
+         !text::Utf8ToCp1251(candidate.text, text::OnMalformed::kStop).malformed;
 }
 
 DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
@@ -315,17 +340,81 @@ DataFileResult ReadDataFile(ZooTable& table, const char* path) {
     if (error == 0) {
       // Into a copy first: a load that fails midway leaves the register alone.
       ZooTable loaded = table;
-      ParseData(loaded, bytes, bytes.size() == kDataFileReadLimit);
-      table = loaded;
-      return result;
+      result = ParseData(loaded, bytes, bytes.size() == kDataFileReadLimit);
+      if (result.ok) {
+        table = loaded;
+        return result;
+      }
+    } else {
+      result = Failure(error);
     }
-    result = Failure(error);
   } catch (const std::bad_alloc&) {
     result = Failure(ENOMEM);
   }
   std::fputs(OpenErrorMessage().c_str(), stdout);
   std::fflush(stdout);
   return result;
+}
+
+std::string FailureReason(int error_number) {
+  switch (error_number) {
+    case kNoRegisterError:
+      return "в файле нет данных реестра";
+    case kUntrustedLinkError:
+      return "это символическая ссылка другого пользователя в общей папке";
+    case ENOENT:
+      return "файл не найден";
+    case EACCES:
+    case EPERM:
+      return "нет доступа";
+    case EISDIR:
+      return "это папка, а не файл";
+    case EINVAL:
+    case ENXIO:
+    case ENODEV:
+      return "это не обычный файл";
+    case ENOSPC:
+      return "на диске нет места";
+    case EROFS:
+      return "диск доступен только для чтения";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case ENOMEM:
+      return "недостаточно памяти";
+    case ELOOP:
+      return "слишком много символических ссылок";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case EFBIG:
+    case EOVERFLOW:
+      return "файл слишком велик";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      return "файл занят другой программой";
+    case EEXIST:
+      return "не удалось создать временный файл";
+    case EMLINK:
+      return "у файла слишком много ссылок";
+    case EINTR:
+      return "операция прервана";
+    case EOPNOTSUPP:
+      return "файловая система не поддерживает эту операцию";
+    default:
+      return "системная ошибка № " + std::to_string(error_number);
+  }
+}
+
+std::string MissingCharactersNotice(const std::vector<std::string>& missing) {
+  constexpr std::size_t kMostNamed = 20;
+  return "В файле \"" + std::string(kDataFileName) +
+         "\" есть знаки, которых нет в кодировке Windows-1251: " +
+         text::ListCharacters(missing, kMostNamed) + ". В записях они заменены знаком «?».";
 }
 
 std::string OpenErrorMessage() {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "register/zoo_table.h"
 
@@ -26,6 +27,28 @@ inline constexpr const char* kDataFileName = "dannie.txt";
 // time and memory of a load stay those of a small file.
 inline constexpr std::size_t kDataFileReadLimit = std::size_t{1} << 20;
 
+// Failures of the data file's own, beside the system's errno values (which
+// are all positive).
+// The file holds no register: its first line holds no number.
+inline constexpr int kNoRegisterError = -1;
+// The name is a symbolic link that someone else planted in a folder that
+// everyone may write to and that keeps others' files (such as /tmp):
+// followed, it would let that user choose which file of ours the save
+// replaces. The kernel refuses such links to other programs too.
+inline constexpr int kUntrustedLinkError = -2;
+
+struct DataFileResult {
+  bool ok = true;
+  // Why it failed: the system's words (strerror) for an errno value, the
+  // Russian reason for one of the data file's own failures.
+  std::string error;
+  // The errno value behind it, or kNoRegisterError or kUntrustedLinkError.
+  int error_number = 0;
+  // After a load of a UTF-8 file: the characters it held that Windows-1251
+  // lacks, each once, in the order they first appear; each was read as "?".
+  std::vector<std::string> missing;
+};
+
 // The exact bytes of the file for the records in use: Count, then per record
 // Number, Species, Nickname, Age and Weight, each line ending in CR LF.
 // Integers in decimal; texts as stored, except that CR, LF and 0x1A inside a
@@ -36,17 +59,21 @@ inline constexpr std::size_t kDataFileReadLimit = std::size_t{1} << 20;
 std::string FormatDataFile(const ZooTable& table);
 
 // Fills the register from the bytes of a data file. A 0x1A byte ends the
-// data. Data that is valid UTF-8, holds more than ASCII and has only
-// characters that Windows-1251 has (as a text editor that saves UTF-8
-// leaves the file) is read as the same letters in Windows-1251, a byte
-// order mark at its start dropped; any other data is read byte for byte.
-// No register the writer makes is valid UTF-8 of that kind unless its only
-// letters beyond ASCII are pairs such as "Рё" standing alone between ASCII.
+// data. Data that is valid UTF-8 and holds more than ASCII (as a text
+// editor that saves UTF-8 leaves the file) is read as the same letters in
+// Windows-1251, a byte order mark at its start dropped; a character that
+// Windows-1251 lacks becomes "?" and is named in the result. Any other data
+// is read byte for byte. A register of Russian words as the writer makes
+// it is never valid UTF-8: that needs every letter beyond ASCII to be a
+// capital (or one of а to ф) followed only by signs such as Ё, №, « or –.
 // CR bytes are dropped wherever they stand, so CR LF and LF both end a
-// line. Clears the records in use, then reads the first line as Count and
-// each further group of five lines as the next slot's fields, into slots 0,
-// 1, ... as long as lines last, at most MaxRecords of them (records behind
-// the Count-th fill the following slots but stay outside the register).
+// line. Data whose first line holds no number holds no register: the
+// table is left exactly as it was and the result says kNoRegisterError.
+// Otherwise clears the records in use, then reads the first line as Count
+// and each further group of five lines as the next slot's fields, into
+// slots 0, 1, ... as long as lines last, at most MaxRecords of them
+// (records behind the Count-th fill the following slots but stay outside
+// the register).
 // - A text field is its whole line, cut to the field (and at a NUL byte).
 // - A number field is the number at the start of its line after white
 //   space; the rest of the line is ignored. Integers beyond 32 bits read as
@@ -54,34 +81,46 @@ std::string FormatDataFile(const ZooTable& table);
 // - A line without a number of its kind stores nothing: the field keeps what
 //   it held, and the next line is still the next field.
 // - Count is kept within 0..MaxRecords (below 0 gives 0, above gives
-//   MaxRecords); an empty file or a first line without a number leaves it.
+//   MaxRecords).
 // Current and EntryMode are not touched.
-void ParseDataFile(ZooTable& table, std::string_view bytes);
+DataFileResult ParseDataFile(ZooTable& table, std::string_view bytes);
 
-struct DataFileResult {
-  bool ok = true;
-  std::string error;     // why it failed, in the words of the system (strerror)
-  int error_number = 0;  // the errno value behind it, for a message of one's own
-};
+// True when the reader takes `bytes` (the data before any 0x1A) for UTF-8.
+bool ReadsAsUtf8(std::string_view bytes);
 
 // Writes the register to `path` (default: dannie.txt in the current
 // directory) through a temporary file in the same directory that is flushed
 // to disk and then renamed over the old file; the replaced file is kept as
 // `path` + ".bak" where that can be done. A `path` that is a symbolic link
-// stays one: the file it leads to is replaced. The new file keeps the
-// permissions of the one it replaces, and its owner where the system allows.
-// On any failure the old file is left as it was, the temporary is removed
-// and the result says why.
+// stays one: the file it leads to is replaced; in a sticky folder that
+// everyone may write to, only a link of the saving user or of the folder's
+// owner is followed (kUntrustedLinkError otherwise). Only a regular file is
+// replaced: a folder gives EISDIR, a device, pipe or socket EINVAL. The
+// backup follows the same rules, and one that may not be made is skipped.
+// The new file keeps the permissions of the one it replaces, and its owner
+// where the system allows. On any failure the old file is left as it was,
+// the temporary is removed and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
 // Reads `path` into the register. Only regular files are read, and only
 // their first kDataFileReadLimit bytes, so neither time nor memory depends
 // on the size of the file. When the bound cuts a UTF-8 character in two,
 // its part is dropped. When the file cannot be opened or read (missing,
-// access refused, a directory or device, an I/O error) the register is left
-// exactly as it was, OpenErrorMessage() goes to standard output and the
-// result says why; the caller shows that to the user as well.
+// access refused, a directory or device, an I/O error) or holds no register
+// (kNoRegisterError), the register is left exactly as it was,
+// OpenErrorMessage() goes to standard output and the result says why; the
+// caller shows that to the user as well. The result names the characters
+// a UTF-8 file held that Windows-1251 lacks.
 DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName);
+
+// Why a file command failed, in Russian (UTF-8), for every value
+// `error_number` can hold: the usual causes by name, any other errno value
+// as a general text with its number.
+std::string FailureReason(int error_number);
+
+// The notice after a load that read characters Windows-1251 lacks as "?":
+// names them, in Russian (UTF-8).
+std::string MissingCharactersNotice(const std::vector<std::string>& missing);
 
 // The message written to standard output when the file cannot be opened
 // for reading: "\n Ошибка открытия файла \"dannie.txt\" ", in UTF-8, the

@@ -1,8 +1,10 @@
 // The data file's only contact with the operating system. One implementation
 // per system: file_system_posix.cpp and file_system_windows.cpp.
 // Every function returns 0 on success, else an errno value (ENOENT, EACCES,
-// EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) that says why, so that the windows
-// explain a failure in the same Russian words on every system.
+// EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) or kUntrustedLinkError that says
+// why, so that the windows explain a failure in the same Russian words on
+// every system. Values a user need not tell apart are folded into one: a
+// full quota is ENOSPC, a socket or a device without a driver EINVAL.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -22,10 +24,5 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 // earlier interrupted saves of the same file left behind, nothing else. On
 // failure the old file is byte for byte as it was and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
-
-// Converts UTF-8 text to Windows-1251. Returns false (and `out` is then
-// unspecified) when `in` is not valid UTF-8 or holds a character that
-// Windows-1251 does not have.
-bool Utf8ToWindows1251(std::string_view in, std::string& out);
 
 }  // namespace datafile_os

@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile/datafile.h"
 #include "datafile/file_system.h"
 
 namespace datafile_os {
@@ -68,14 +68,27 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether a save may follow the symbolic link `link` (with `info` from
+// lstat): as the kernel's protected_symlinks rule has it, not in a folder
+// that is sticky and world-writable (such as /tmp) unless the link is the
+// saving user's own or the folder owner's. Another user could otherwise
+// plant a link there that makes the save replace any file of ours.
+bool MayFollow(const std::string& link, const struct stat& info) {
+  struct stat folder;
+  if (stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || info.st_uid == geteuid() || info.st_uid == folder.st_uid;
+}
+
 // The file a save replaces: `path` itself, or when that is a symbolic link
 // the file the link leads to (which need not exist yet), so that the link
 // stays a link, as editors keep it.
-int FollowLinks(const char* path, std::string& target) {
+int FollowLinks(const std::string& path, std::string& target) {
   target = path;
   for (int links = 0; links < kMaxLinks; ++links) {
     struct stat info;
     if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
+    if (!MayFollow(target, info)) return kUntrustedLinkError;
     std::string destination(PATH_MAX, '\0');
     const ssize_t length = readlink(target.c_str(), destination.data(), destination.size());
     if (length < 0) return errno;
@@ -87,9 +100,53 @@ int FollowLinks(const char* path, std::string& target) {
   return ELOOP;
 }
 
-// Removes what interrupted saves of `name` left in the folder. A save that
-// is still running holds a lock on its temporary, so a second program
-// saving the same file at the same moment keeps its own.
+// Opens a possible leftover so that its lock can be asked for; -1 when it
+// cannot be. A leftover takes the permissions of the file it was to
+// replace: one its owner may neither read nor write is let in for the
+// moment it takes to open it, when it is ours, and its mode put back.
+int OpenToLock(int directory, const std::string& name) {
+  for (const int access : {O_RDONLY, O_WRONLY}) {
+    const int fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES) return fd;
+  }
+  const int path_fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (path_fd < 0) return -1;
+  int fd = -1;
+  struct stat info;
+  const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+  if (fstat(path_fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      chmod(self.c_str(), (info.st_mode & 07777) | S_IRUSR) == 0) {
+    fd = open(self.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    chmod(self.c_str(), info.st_mode & 07777);
+  }
+  close(path_fd);
+  return fd;
+}
+
+// True while `name` in the folder is the file open at `fd`.
+bool StillNamed(int directory, const std::string& name, int fd) {
+  struct stat named;
+  struct stat open_file;
+  return fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(fd, &open_file) == 0 && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
+
+// Removes a leftover only when it is a regular file of the saving user and
+// its lock can be had at once: a save still running holds that lock, and
+// another user's file is theirs to remove.
+void RemoveLeftover(int directory, const std::string& name) {
+  const int fd = OpenToLock(directory, name);
+  if (fd < 0) return;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+      flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(directory, name, fd)) {
+    unlinkat(directory, name.c_str(), 0);
+  }
+  close(fd);
+}
+
+// Removes what interrupted saves of `name` left in the folder.
 void RemoveLeftovers(int directory, const std::string& name) {
   const int listing = dup(directory);
   if (listing < 0) return;
@@ -104,19 +161,7 @@ void RemoveLeftovers(int directory, const std::string& name) {
     if (IsTemporaryOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
   }
   closedir(entries);
-  for (const std::string& leftover : leftovers) {
-    const int fd =
-        openat(directory, leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    // A temporary takes the permissions of the file it replaces; one that
-    // its owner may not read cannot be asked for a lock, and goes as it is.
-    if (fd < 0 && errno == EACCES) unlinkat(directory, leftover.c_str(), 0);
-    if (fd < 0) continue;
-    struct stat info;
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      unlinkat(directory, leftover.c_str(), 0);
-    }
-    close(fd);
-  }
+  for (const std::string& leftover : leftovers) RemoveLeftover(directory, leftover);
 }
 
 // A temporary file being written in the folder of the file it will replace.
@@ -132,9 +177,18 @@ void Discard(int directory, Temporary& temporary) {
   temporary = {};
 }
 
+// Takes the lock that tells other saves the file is in use, without
+// waiting. A file system without locks (some network shares) goes without
+// one; false only when someone else holds it.
+bool Lock(int fd) {
+  return flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
 // A new file in the folder with a name of the program's own, locked as in
-// use. The mode 0666 goes through the umask (and any default ACL) as for
-// every new file.
+// use. Another save's cleanup may take the name's lock between the create
+// and the lock, and remove the file: then, as when someone holds the lock,
+// the save goes on with a fresh name and never waits. The mode 0666 goes
+// through the umask (and any default ACL) as for every new file.
 int CreateNamed(int directory, const std::string& name, Temporary& temporary) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     std::string candidate = TemporaryName(name);
@@ -142,20 +196,24 @@ int CreateNamed(int directory, const std::string& name, Temporary& temporary) {
         openat(directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return errno;
-    temporary = {fd, std::move(candidate)};
-    flock(fd, LOCK_EX);
-    return 0;
+    if (Lock(fd) && StillNamed(directory, candidate, fd)) {
+      temporary = {fd, std::move(candidate)};
+      return 0;
+    }
+    if (StillNamed(directory, candidate, fd)) unlinkat(directory, candidate.c_str(), 0);
+    close(fd);
   }
-  return EEXIST;
+  return EAGAIN;
 }
 
 // An unnamed file in the folder where the file system has them: nothing of
-// it is left when the save is interrupted before it gets a name.
+// it is left when the save is interrupted before it gets a name, and no one
+// else can reach it before it is locked.
 int CreateUnnamed(int directory, Temporary& temporary) {
   const int fd = openat(directory, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   temporary = {fd, {}};
-  flock(fd, LOCK_EX);
+  Lock(fd);
   return 0;
 }
 
@@ -228,48 +286,66 @@ bool CopyInto(int from, int to) {
   }
 }
 
-// A copy of the old file under a name of the program's own, for a file
-// system without hard links.
-bool CopyOld(int directory, const std::string& name, const struct stat& old, Temporary& copy) {
-  const int source = openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// A file's folder, open, and its name in it.
+struct Place {
+  int directory = -1;
+  std::string name;
+};
+
+// A copy of the old file under a name of the program's own in `folder`,
+// where no hard link can be made.
+bool CopyOld(const Place& file, const struct stat& old, int folder, Temporary& copy) {
+  const int source = openat(file.directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (source < 0) return false;
-  bool done = CreateNamed(directory, name, copy) == 0;
+  bool done = CreateNamed(folder, file.name, copy) == 0;
   done = done && CopyInto(source, copy.fd) && TakeOver(copy.fd, old) == 0 && fsync(copy.fd) == 0;
   close(source);
   return done;
 }
 
-// Keeps the file about to be replaced as name.bak. A hard link under a
+// A second name of the old file beside its backup, or a copy; false when
+// neither can be made.
+bool SecondName(const Place& file, const struct stat& old, const Place& backup, Temporary& copy) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    std::string candidate = TemporaryName(file.name);
+    if (linkat(file.directory, file.name.c_str(), backup.directory, candidate.c_str(), 0) == 0) {
+      copy.name = std::move(candidate);
+      return true;
+    }
+    if (errno != EEXIST) break;
+  }
+  return CopyOld(file, old, backup.directory, copy);
+}
+
+// Keeps the file about to be replaced as its backup. A hard link under a
 // temporary name first, then a rename over the old backup: at no moment is
 // there no backup at all. Where links are impossible, a copy. A failure
 // leaves the old backup and does not stop the save.
-void KeepBackup(int directory, const std::string& name, const struct stat& old) {
-  const std::string backup_name = name + std::string(kBackupSuffix);
+void KeepBackup(const Place& file, const struct stat& old, const Place& backup) {
   // A save interrupted after its backup may have left the backup as a second
   // name of the file. A rename between two names of one file does nothing
   // and would leave the temporary name behind; the backup is right already.
   struct stat existing;
-  if (fstatat(directory, backup_name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+  if (fstatat(backup.directory, backup.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
       existing.st_dev == old.st_dev && existing.st_ino == old.st_ino) {
     return;
   }
-  Temporary backup;
-  for (int attempt = 0; attempt < kNameAttempts && backup.name.empty(); ++attempt) {
-    std::string candidate = TemporaryName(name);
-    if (linkat(directory, name.c_str(), directory, candidate.c_str(), 0) == 0) {
-      backup.name = std::move(candidate);
-    } else if (errno != EEXIST) {
-      break;
-    }
+  // A shared lock on the old file while it has a temporary second name, so
+  // that the cleanup of another save leaves that name alone.
+  const int hold =
+      openat(file.directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (hold >= 0) flock(hold, LOCK_SH | LOCK_NB);
+  Temporary second;
+  struct stat left;
+  if (SecondName(file, old, backup, second) &&
+      renameat(backup.directory, second.name.c_str(), backup.directory, backup.name.c_str()) == 0 &&
+      fstatat(backup.directory, second.name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) {
+    second.name.clear();
   }
-  if (backup.name.empty() && !CopyOld(directory, name, old, backup)) {
-    Discard(directory, backup);
-    return;
-  }
-  if (renameat(directory, backup.name.c_str(), directory, backup_name.c_str()) == 0) {
-    backup.name.clear();
-  }
-  Discard(directory, backup);
+  // Left with a name only when the rename failed, or did nothing because
+  // another save made the same backup at the same moment.
+  Discard(backup.directory, second);
+  if (hold >= 0) close(hold);
 }
 
 // Puts the named temporary in place of `name`. The descriptor is closed
@@ -285,31 +361,83 @@ int PutInPlace(int directory, const std::string& name, Temporary& temporary) {
   return 0;
 }
 
-int SaveInto(int directory, const std::string& name, std::string_view bytes) {
-  RemoveLeftovers(directory, name);
+int OpenPlace(const std::string& path, Place& place) {
+  place.name = NameOf(path);
+  place.directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return place.directory < 0 ? errno : 0;
+}
+
+void ClosePlace(Place& place) {
+  if (place.directory >= 0) close(place.directory);
+  place.directory = -1;
+}
+
+// Where the backup of the file at `target` goes: target.bak, or the file
+// that name leads to by the same rules as the data file itself. False
+// when it may not be made there (a link that may not be followed, a
+// device, a folder ...): the backup is then left alone.
+bool OpenBackupPlace(const std::string& target, Place& backup) {
+  std::string resolved;
+  if (FollowLinks(target + std::string(kBackupSuffix), resolved) != 0) return false;
+  if (OpenPlace(resolved, backup) != 0) return false;
+  struct stat info;
+  if (fstatat(backup.directory, backup.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(info.st_mode)) {
+    ClosePlace(backup);
+    return false;
+  }
+  return true;
+}
+
+// Why a save may not replace what `info` describes, or 0: only a regular
+// file is replaced, never a device, pipe, socket or folder.
+int ReplaceError(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  return S_ISREG(info.st_mode) ? 0 : EINVAL;
+}
+
+int SaveInto(const Place& file, const std::string& target, std::string_view bytes) {
   struct stat old;
-  const bool has_old = fstatat(directory, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-  if (has_old && S_ISDIR(old.st_mode)) return EISDIR;
-  const bool regular_old = has_old && S_ISREG(old.st_mode);
+  const bool has_old = fstatat(file.directory, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+  if (has_old) {
+    if (const int error = ReplaceError(old); error != 0) return error;
+  }
+  RemoveLeftovers(file.directory, file.name);
 
   Temporary temporary;
   if (const int error =
-          WriteTemporary(directory, name, bytes, regular_old ? &old : nullptr, temporary);
+          WriteTemporary(file.directory, file.name, bytes, has_old ? &old : nullptr, temporary);
       error != 0) {
     return error;
   }
-  if (regular_old) KeepBackup(directory, name, old);
-  const int error = PutInPlace(directory, name, temporary);
-  Discard(directory, temporary);
+  Place backup;
+  if (has_old && OpenBackupPlace(target, backup)) {
+    KeepBackup(file, old, backup);
+    ClosePlace(backup);
+  }
+  const int error = PutInPlace(file.directory, file.name, temporary);
+  Discard(file.directory, temporary);
   // Makes the renames durable. The new file is in place by now, so a
   // failure here cannot be undone and is not reported.
-  if (error == 0) fsync(directory);
+  if (error == 0) fsync(file.directory);
   return error;
 }
 
-}  // namespace
+// The errno values the windows explain: a full quota is a full disk to
+// the user, and a device without a driver or a socket is no regular file.
+int Explained(int error) {
+  switch (error) {
+    case EDQUOT:
+      return ENOSPC;
+    case ENXIO:
+    case ENODEV:
+      return EINVAL;
+    default:
+      return error;
+  }
+}
 
-int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
+int ReadStart(const char* path, std::size_t limit, std::string& bytes) {
   bytes.clear();
   const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return errno;
@@ -338,32 +466,20 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
   return error;
 }
 
-int SaveFile(const char* path, std::string_view bytes) {
-  std::string target;
-  if (const int error = FollowLinks(path, target); error != 0) return error;
-  const std::string directory_path = DirectoryOf(target);
-  const int directory = open(directory_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return errno;
-  const int error = SaveInto(directory, NameOf(target), bytes);
-  close(directory);
-  return error;
+}  // namespace
+
+int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
+  return Explained(ReadStart(path, limit, bytes));
 }
 
-bool Utf8ToWindows1251(std::string_view in, std::string& out) {
-  out.clear();
-  const iconv_t converter = iconv_open("WINDOWS-1251", "UTF-8");
-  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-  // Every character takes at most one byte in Windows-1251.
-  out.resize(in.size());
-  char* source = const_cast<char*>(in.data());
-  std::size_t source_left = in.size();
-  char* target = out.data();
-  std::size_t target_left = out.size();
-  const std::size_t result = iconv(converter, &source, &source_left, &target, &target_left);
-  iconv_close(converter);
-  if (result == static_cast<std::size_t>(-1) || source_left != 0) return false;
-  out.resize(out.size() - target_left);
-  return true;
+int SaveFile(const char* path, std::string_view bytes) {
+  std::string target;
+  if (const int error = FollowLinks(path, target); error != 0) return Explained(error);
+  Place file;
+  if (const int error = OpenPlace(target, file); error != 0) return Explained(error);
+  const int error = SaveInto(file, target, bytes);
+  ClosePlace(file);
+  return Explained(error);
 }
 
 }  // namespace datafile_os

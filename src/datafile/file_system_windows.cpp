@@ -317,20 +317,4 @@ int SaveFile(const char* path, std::string_view bytes) {
   return error;
 }
 
-bool Utf8ToWindows1251(std::string_view in, std::string& out) {
-  out.clear();
-  std::wstring wide;
-  if (!Widen(in, wide)) return false;
-  if (wide.empty()) return true;
-  constexpr UINT kWindows1251 = 1251;
-  const int length = static_cast<int>(wide.size());
-  // Every character takes one byte in Windows-1251.
-  out.resize(wide.size());
-  BOOL used_default = FALSE;
-  const int written = WideCharToMultiByte(kWindows1251, WC_NO_BEST_FIT_CHARS, wide.data(), length,
-                                          out.data(), length, nullptr, &used_default);
-  if (written != length || used_default) return false;
-  return true;
-}
-
 }  // namespace datafile_os

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <cerrno>
 
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
@@ -34,33 +33,9 @@ void SetBox(QLineEdit* box, const std::string& text) {
   platform::SetText(box, text.c_str());
 }
 
-// Why a file command failed, in the user's language for the usual causes;
-// the system's own words otherwise.
+// Why a file command failed, in the user's language.
 QString ReasonText(const DataFileResult& result) {
-  switch (result.error_number) {
-    case ENOENT:
-      return QStringLiteral("файл не найден");
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("нет доступа");
-    case EISDIR:
-      return QStringLiteral("это папка, а не файл");
-    case EINVAL:
-      return QStringLiteral("это не обычный файл");
-    case ENOSPC:
-    case EDQUOT:
-      return QStringLiteral("на диске нет места");
-    case EROFS:
-      return QStringLiteral("диск доступен только для чтения");
-    case EIO:
-      return QStringLiteral("ошибка ввода-вывода");
-    case ENOMEM:
-      return QStringLiteral("недостаточно памяти");
-    case ELOOP:
-      return QStringLiteral("слишком много символических ссылок");
-    default:
-      return QString::fromLocal8Bit(result.error.c_str());
-  }
+  return QString::fromStdString(FailureReason(result.error_number));
 }
 
 }  // namespace
@@ -296,6 +271,9 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
+  // A text with characters the file cannot hold is not stored with "?" in
+  // their place: the user is told and the entry stays open.
+  if (!platform::CheckStorable(this, {Edit1, Edit2, Edit3, Edit12, Edit13}, kBoxBufferSize)) return;
   const char separator = platform::DecimalSeparator();
   char number[kBoxBufferSize];
   char species[kBoxBufferSize];
@@ -381,6 +359,9 @@ void TForm1::N12Click() {
   }
   ShowCount();
   Button1Click();
+  if (!result.missing.empty()) {
+    platform::ShowWarning(this, QString::fromStdString(MissingCharactersNotice(result.missing)));
+  }
 }
 
 void TForm1::N13Click() {

@@ -11,10 +11,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 
-#include "platform/cp1251.h"
+#include "text/cp1251.h"
 
 namespace platform {
 
@@ -40,24 +42,69 @@ QString ProgramTitle() {
   return QStringLiteral("База Зоопарк");
 }
 
-QString FromCp1251(const char* text) {
-  if (text == nullptr) return {};
-  return QString::fromStdString(Cp1251ToUtf8(text));
-}
+namespace {
 
-std::string ToCp1251(const QString& text) {
-  QString one_line = text;
+// A text as it is stored: composed, so that a letter typed or pasted as a
+// base letter and a combining mark (е and a breve for й) is the one letter
+// Windows-1251 has; control characters (line breaks, tabs) as spaces, so
+// that it fits on one line of the data file; at most `most` characters.
+// Cut before composing as well, so that a huge text is not composed whole.
+std::string AsStored(const QString& text, qsizetype most) {
+  QString one_line = text.left(most).normalized(QString::NormalizationForm_C).left(most);
   for (QChar& c : one_line) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
-  return Utf8ToCp1251(one_line.toStdString());
+  return one_line.toStdString();
+}
+
+// At most size - 1 characters, the most a buffer of `size` holds.
+qsizetype MostFor(std::size_t size) {
+  return static_cast<qsizetype>(size - 1);
+}
+
+}  // namespace
+
+QString FromCp1251(const char* text) {
+  if (text == nullptr) return {};
+  return QString::fromStdString(text::Cp1251ToUtf8(text));
+}
+
+std::string ToCp1251(const QString& text) {
+  return text::Utf8ToCp1251(AsStored(text, text.size())).bytes;
+}
+
+std::vector<std::string> MissingCharacters(const QString& text, std::size_t size) {
+  if (size == 0) return {};
+  return text::Utf8ToCp1251(AsStored(text, MostFor(size))).missing;
+}
+
+QString UnstorableTextMessage(const std::vector<std::string>& missing) {
+  constexpr std::size_t kMostNamed = 20;
+  return QStringLiteral(
+             "В тексте есть знаки, которых нет в кодировке Windows-1251: %1. Запись не "
+             "сохранена: исправьте текст или отмените изменения.")
+      .arg(QString::fromStdString(text::ListCharacters(missing, kMostNamed)));
+}
+
+bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> controls,
+                   std::size_t size) {
+  std::vector<std::string> missing;
+  for (const QLineEdit* control : controls) {
+    for (std::string& character : MissingCharacters(control->text(), size)) {
+      if (std::find(missing.begin(), missing.end(), character) == missing.end()) {
+        missing.push_back(std::move(character));
+      }
+    }
+  }
+  if (missing.empty()) return true;
+  ShowWarning(parent, UnstorableTextMessage(missing));
+  return false;
 }
 
 void ReadInto(const QString& text, char* buffer, std::size_t size) {
   if (size == 0) return;
-  // One Windows-1251 byte a character; cut before converting so that a huge
-  // text is not converted whole.
-  std::string bytes = ToCp1251(text.left(static_cast<qsizetype>(size - 1)));
+  // One Windows-1251 byte a character.
+  std::string bytes = text::Utf8ToCp1251(AsStored(text, MostFor(size))).bytes;
   std::size_t length = bytes.size() < size - 1 ? bytes.size() : size - 1;
   std::memcpy(buffer, bytes.data(), length);
   buffer[length] = '\0';

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QString>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 class QComboBox;
 class QIcon;
@@ -21,15 +23,29 @@ QIcon ProgramIcon();
 // The program's title, the caption of its message boxes.
 QString ProgramTitle();
 
-// Windows-1251 bytes <-> Qt text. Characters that Windows-1251 cannot hold
-// become "?"; control characters (line breaks, tabs) become spaces, so a text
-// always fits on one line of the data file.
+// Windows-1251 bytes <-> Qt text. Text is composed (NFC) first, so that a
+// letter typed as a base letter and a combining mark is stored as the one
+// letter; characters that Windows-1251 cannot hold become "?"; control
+// characters (line breaks, tabs) become spaces, so a text always fits on
+// one line of the data file.
 QString FromCp1251(const char* text);
 std::string ToCp1251(const QString& text);
 
 // Puts at most size - 1 characters of text into buffer, then a terminating
 // zero. size 0 writes nothing.
 void ReadInto(const QString& text, char* buffer, std::size_t size);
+
+// The characters that Windows-1251 lacks in what ReadInto would store of
+// `text` into a buffer of `size`: each once, as UTF-8, in order.
+std::vector<std::string> MissingCharacters(const QString& text, std::size_t size);
+
+// The warning that names such characters and says that nothing was stored.
+QString UnstorableTextMessage(const std::vector<std::string>& missing);
+
+// True when every control's text can be stored in a buffer of `size` as
+// typed; else shows UnstorableTextMessage and returns false.
+bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> controls,
+                   std::size_t size);
 
 // A control's text into a fixed buffer, at most size - 1 characters.
 void GetText(const QLineEdit* control, char* buffer, std::size_t size);

@@ -6,7 +6,10 @@
 #include <sys/file.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,7 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafile/datafile.h"
@@ -540,6 +545,311 @@ TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
   EXPECT_LT(kill_at, 5000) << "the save never ended";
   EXPECT_EQ(Contents(path), new_bytes);
   EXPECT_EQ(Contents(path + ".bak"), old_bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Shared folders, other users and other programs
+
+// Sets a hook of system_call_faults for one test and clears it at the end,
+// also when the test fails midway.
+class Hooks {
+ public:
+  Hooks() = default;
+  Hooks(const Hooks&) = delete;
+  Hooks& operator=(const Hooks&) = delete;
+  ~Hooks() {
+    system_call_faults::OnCreate({});
+    system_call_faults::BeforeRename({});
+  }
+};
+
+// A second process that takes the lock of every file it is sent and holds
+// it until it is told to end.
+class LockHolder {
+ public:
+  LockHolder() {
+    if (pipe(requests_) != 0 || pipe(answers_) != 0) return;
+    child_ = fork();
+    if (child_ != 0) return;
+    std::vector<int> held;
+    char name[4096];
+    for (ssize_t got; (got = read(requests_[0], name, sizeof name - 1)) > 0;) {
+      name[got] = '\0';
+      const int fd = open(name, O_RDONLY);
+      held.push_back(fd);
+      const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+      if (write(answers_[1], &locked, 1) != 1) break;
+    }
+    _exit(0);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+  ~LockHolder() {
+    close(requests_[1]);
+    int status = 0;
+    if (child_ > 0) waitpid(child_, &status, 0);
+  }
+
+  // True once the second process holds the lock of `file`.
+  bool Hold(const std::string& file) {
+    char locked = 'n';
+    return write(requests_[1], file.data(), file.size()) == static_cast<ssize_t>(file.size()) &&
+           read(answers_[0], &locked, 1) == 1 && locked == 'y';
+  }
+
+ private:
+  int requests_[2] = {-1, -1};
+  int answers_[2] = {-1, -1};
+  pid_t child_ = -1;
+};
+
+// Between the creation of a named temporary and its lock, another program
+// may take the lock (a cleanup of another save about to remove the file),
+// or another save's cleanup may have removed the file already. The save
+// never waits for the lock and never puts a removed file in place: it goes
+// on under a fresh name. Without unnamed temporaries only: an unnamed one
+// is locked before anyone can reach it.
+TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
+  if (GetParam()) GTEST_SKIP() << "an unnamed temporary cannot be reached before its lock";
+  const char* const kWays[] = {"held by another program", "removed by another save"};
+  for (const std::string way : kWays) {
+    SCOPED_TRACE(way);
+    Put(path, "old\r\n");
+    fs::remove(path + ".bak");
+    LockHolder holder;
+    Hooks hooks;
+    int taken = 0;
+    system_call_faults::OnCreate([&](const char* name) {
+      if (std::string_view(name).find(".zoo-save-") == std::string_view::npos || taken == 3) return;
+      ++taken;
+      const std::string file = (directory / name).string();
+      if (way == kWays[0]) {
+        EXPECT_TRUE(holder.Hold(file));
+      } else {
+        unlink(file.c_str());
+      }
+    });
+    const DataFileResult saved = SaveTable();
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
+// Two saves at once can both link the old file under a temporary name and
+// rename it to the backup; the second rename, between two names of one
+// file, does nothing. Its temporary name must not stay behind.
+TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
+  Put(path, "old\r\n");
+  Hooks hooks;
+  system_call_faults::BeforeRename([&](const char* from, const char* to) {
+    if (std::string_view(to) != "dannie.txt.bak") return;
+    // The other save's rename, just before this one.
+    const std::string other = (directory / "other-save").string();
+    link(path.c_str(), other.c_str());
+    rename(other.c_str(), (path + ".bak").c_str());
+    static_cast<void>(from);
+  });
+  ASSERT_TRUE(SaveTable().ok);
+  EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// Runs `action` in a child process as the ordinary user `user` (with no
+// other groups) and returns its exit status, or -1.
+template <typename Action>
+int RunAsUser(uid_t user, Action action) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setuid(user) != 0) _exit(100);
+    _exit(action());
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// Users no one has on this machine.
+constexpr uid_t kSaver = 47101;
+constexpr uid_t kFolderOwner = 47102;
+constexpr uid_t kStranger = 47103;
+
+// A dannie.txt that is a symbolic link is followed only where the kernel
+// follows links for other programs: not in a sticky folder that everyone
+// may write to (such as /tmp), unless the link is the saving user's or the
+// folder owner's. Refused, the save changes nothing.
+TEST_F(DataFile, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  struct Case {
+    mode_t folder_mode;
+    uid_t link_owner;
+    bool target_exists;
+    bool followed;
+  };
+  const Case cases[] = {
+      {01777, kStranger, true, false}, {01777, kStranger, false, false},
+      {01777, kSaver, true, true},     {01777, kFolderOwner, true, true},
+      {01777, kSaver, false, true},    {0777, kStranger, true, true},
+      {01775, kStranger, true, true},  {0755, kStranger, true, true},
+      {01773, kStranger, true, false},
+  };
+  const fs::path mine = directory / "mine";
+  ASSERT_TRUE(fs::create_directory(mine));
+  ASSERT_EQ(chown(mine.c_str(), kSaver, kSaver), 0);
+  const std::string target = (mine / "register.txt").string();
+  const fs::path shared = directory / "shared";
+  const std::string link = (shared / "dannie.txt").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << std::oct << c.folder_mode << std::dec << " link of "
+                                      << c.link_owner << (c.target_exists ? "" : ", dangling"));
+    fs::remove_all(shared);
+    fs::remove(target);
+    fs::remove(target + ".bak");
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(chmod(shared.c_str(), c.folder_mode), 0);
+    if (c.target_exists) {
+      Put(target, "mine\r\n");
+      ASSERT_EQ(chown(target.c_str(), kSaver, kSaver), 0);
+    }
+    fs::create_symlink(target, link);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+
+    const int status = RunAsUser(kSaver, [&] {
+      const DataFileResult saved = WriteDataFile(table, link.c_str());
+      if (saved.ok) return 0;
+      return saved.error_number == kUntrustedLinkError ? 1 : 2;
+    });
+    ASSERT_EQ(status, c.followed ? 0 : 1);
+    EXPECT_TRUE(IsLink(link));
+    if (c.followed) {
+      EXPECT_EQ(Contents(target), FormatDataFile(table));
+    } else {
+      EXPECT_EQ(fs::exists(target), c.target_exists);
+      if (c.target_exists) {
+        EXPECT_EQ(Contents(target), "mine\r\n");
+      }
+      EXPECT_FALSE(fs::exists(target + ".bak"));
+      EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+    }
+  }
+  EXPECT_EQ(FailureReason(kUntrustedLinkError),
+            "это символическая ссылка другого пользователя в общей папке");
+}
+
+// What a special file is made as, in the test's folder.
+bool MakeSpecial(const std::string& kind, const std::string& file) {
+  if (kind == "FIFO") return mkfifo(file.c_str(), 0600) == 0;
+  if (kind == "device") return mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+  if (kind == "folder") return mkdir(file.c_str(), 0700) == 0;
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, file.c_str(), sizeof address.sun_path - 1);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return bound;
+}
+
+mode_t TypeOf(const std::string& file) {
+  struct stat info {};
+  lstat(file.c_str(), &info);
+  return info.st_mode & S_IFMT;
+}
+
+// A save replaces only a regular file or makes a new one: a device, FIFO,
+// socket or folder, named directly or through a link, is no data file, and
+// nothing changes. The same for the backup: such a dannie.txt.bak is left
+// alone and the save goes on without one. A load says the same of them.
+TEST_P(Save, NeverReplacesASpecialFile) {
+  const std::string node = (directory / "node").string();
+  const std::pair<std::string, mode_t> kinds[] = {
+      {"FIFO", S_IFIFO}, {"socket", S_IFSOCK}, {"device", S_IFCHR}, {"folder", S_IFDIR}};
+  for (const auto& [kind, type] : kinds) {
+    if (kind == "device" && getuid() != 0) continue;  // only root makes devices
+    for (const bool through_link : {false, true}) {
+      SCOPED_TRACE(kind + (through_link ? " through a link" : ""));
+      for (const std::string& entry : Entries()) fs::remove_all(directory / entry);
+      const std::string special = through_link ? node : path;
+      ASSERT_TRUE(MakeSpecial(kind, special));
+      if (through_link) fs::create_symlink("node", path);
+      const std::vector<std::string> before = Entries();
+
+      const DataFileResult saved = SaveTable();
+      EXPECT_FALSE(saved.ok);
+      EXPECT_EQ(saved.error_number, kind == "folder" ? EISDIR : EINVAL);
+      EXPECT_EQ(Entries(), before);
+      EXPECT_EQ(TypeOf(special), type);
+
+      ::testing::internal::CaptureStdout();
+      const DataFileResult read = ReadDataFile(table, path.c_str());
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(read.error_number, kind == "folder" ? EISDIR : EINVAL);
+      EXPECT_EQ(FailureReason(read.error_number),
+                kind == "folder" ? "это папка, а не файл" : "это не обычный файл");
+
+      // The same thing as the backup.
+      for (const std::string& entry : Entries()) fs::remove_all(directory / entry);
+      Put(path, "old\r\n");
+      const std::string special_backup = through_link ? node : path + ".bak";
+      ASSERT_TRUE(MakeSpecial(kind, special_backup));
+      if (through_link) fs::create_symlink("node", path + ".bak");
+      const std::vector<std::string> with_backup = Entries();
+      ASSERT_TRUE(SaveTable().ok);
+      EXPECT_EQ(Contents(path), FormatDataFile(table));
+      EXPECT_EQ(TypeOf(special_backup), type);
+      EXPECT_EQ(Entries(), with_backup);
+    }
+  }
+}
+
+// Leftovers of interrupted saves are removed only when they are the saving
+// user's and no one holds their lock; another user's are theirs.
+TEST_P(Save, RemovesOnlyLeftoversOfTheSavingUser) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to give files to other users";
+  struct Case {
+    const char* name;
+    uid_t owner;
+    mode_t mode;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"dannie.txt.zoo-save-Mine00", kSaver, 0600, true},
+      {"dannie.txt.zoo-save-Mine01", kSaver, 0, true},
+      {"dannie.txt.zoo-save-Mine02", kSaver, 0200, true},
+      {"dannie.txt.zoo-save-Other0", kStranger, 0666, false},
+      {"dannie.txt.zoo-save-Other1", kStranger, 0, false},
+  };
+  ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
+  for (const Case& c : cases) {
+    const std::string file = (directory / c.name).string();
+    Put(file, "leftover");
+    ASSERT_EQ(chown(file.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+  }
+  const int status = RunAsUser(kSaver, [&] {
+    const bool no_unnamed = !GetParam();
+    system_call_faults::NoUnnamedFiles(no_unnamed);
+    return WriteDataFile(table, path.c_str()).ok ? 0 : 1;
+  });
+  ASSERT_EQ(status, 0);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(directory / c.name), !c.removed) << c.name;
+  }
+}
+
+// A socket cannot be opened at all; it is no data file all the same.
+TEST_F(DataFile, SaysASocketIsNoRegularFile) {
+  ASSERT_TRUE(MakeSpecial("socket", path));
+  const ZooTable before = table;
+  ::testing::internal::CaptureStdout();
+  const DataFileResult read = ReadDataFile(table, path.c_str());
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(read.error_number, EINVAL);
+  ExpectSameTable(table, before);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "datafile/file_system.h"
 #include "datafile_test_support.h"
 
 namespace {
@@ -352,21 +351,31 @@ TEST_F(Reader, StopsAtTheEndOfDataMark) {
   ExpectRestClearedAndFreeSlotKept(1);
 }
 
-TEST_F(Reader, KeepsCountAndClearsTheRecordsOfAnEmptyFile) {
-  for (const char* file : {"", "\r\n", "\x1A", "\r"}) {
-    SCOPED_TRACE(::testing::PrintToString(std::string(file)));
+// A file that does not start with a number holds no register: taking it
+// would leave the records blank and the count as it was. The register is
+// left exactly as it was and the result says why.
+TEST_F(Reader, LeavesTheRegisterAloneForAFileWithoutARegister) {
+  const std::string cases[] = {
+      "",
+      "\r\n",
+      "\x1A",
+      "\r",
+      std::string(4096, '\0'),
+      std::string(100000, 'x'),
+      "seven\r\n" + TwoRecordFile("\r\n").substr(3),
+      "\r\n" + TwoRecordFile("\r\n"),
+      "\xEF\xBB\xBF",
+      "\xEF\xBB\xBF\xD0\x9A\r\n",
+  };
+  for (const std::string& file : cases) {
+    SCOPED_TRACE(::testing::PrintToString(file.substr(0, 40)));
     SetUp();
-    Read(file);
-    EXPECT_EQ(table.Count, 7);
-    ExpectRestClearedAndFreeSlotKept(0);
+    const ZooTable before = table;
+    const DataFileResult result = ParseDataFile(table, file);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error_number, kNoRegisterError);
+    ExpectSameTable(table, before);
   }
-}
-
-TEST_F(Reader, KeepsCountWhenTheFirstLineHoldsNoNumber) {
-  Read("seven\r\n" + TwoRecordFile("\r\n").substr(3));
-  EXPECT_EQ(table.Count, 7);
-  ExpectTwoRecords();
-  ExpectRestClearedAndFreeSlotKept();
 }
 
 TEST_F(Reader, TakesCountFromTheFirstLineWhateverFollows) {
@@ -503,15 +512,17 @@ TEST_F(Reader, SurvivesOneHugeLine) {
       {"1\n" + std::string(4 << 20, '9') + "\n", 1, {2147483647, "", "", 0, 0.0}},
       {"1\n1\ns\nn\n1\n" + std::string(4 << 20, ' ') + "2.5\n", 1, {1, "s", "n", 1, 2.5}},
       {"1\n1\ns\nn\n1\n" + std::string(4 << 20, '0') + "2.5\n", 1, {1, "s", "n", 1, 2.5}},
-      // No number in the first line: Count stays as it was.
-      {std::string(4 << 20, '\xFF'), 7, {}},
+      // No number in the first line: no register, nothing changes.
+      {std::string(4 << 20, '\xFF'), -1, {}},
   };
   for (const HugeLine& c : files) {
     SetUp();
     ZooTable expected = table;
-    expected.ResetRecords();
-    expected.Count = c.count;
-    expected.Slots[0] = c.first;
+    if (c.count >= 0) {
+      expected.ResetRecords();
+      expected.Count = c.count;
+      expected.Slots[0] = c.first;
+    }
     Read(c.file);
     ExpectSameTable(table, expected);
   }
@@ -577,8 +588,6 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
   const std::string cases[] = {
       OneRecordFile(kCat, kSima),                   // Windows-1251
       OneRecordFile("\xA8\xE6", "\xB8\xE6"),        // "Ёж", "ёж" in Windows-1251
-      OneRecordFile(kCatUtf8, "\xE4\xB8\xAD"),      // UTF-8 with a letter 1251 lacks
-      OneRecordFile(kCatUtf8, "\xC4\x81"),          // "ā" has no place in 1251
       OneRecordFile(kCatUtf8, "\xC0\xAF"),          // an overlong sequence
       OneRecordFile(kCatUtf8, "\xED\xA0\x80"),      // a surrogate
       OneRecordFile(kCatUtf8, "\xF4\x90\x80\x80"),  // beyond U+10FFFF
@@ -597,46 +606,43 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
   }
 }
 
-TEST(Utf8ToWindows1251, ConvertsOnlyValidUtf8WithLettersOf1251) {
+// A UTF-8 file with characters Windows-1251 lacks is still read as UTF-8:
+// those characters become "?" and the result names each once.
+TEST_F(Reader, ReadsUtf8FilesWithMissingCharactersAsQuestionMarks) {
   struct Case {
-    std::string utf8;
-    bool converts;
-    std::string windows1251;
+    const char* what;
+    std::string file;
+    std::string species;
+    std::string nickname;
+    std::vector<std::string> missing;
   };
   const Case cases[] = {
-      {"", true, ""},
-      {"plain ASCII 0-9\r\n", true, "plain ASCII 0-9\r\n"},
-      {std::string("a\0b", 3), true, std::string("a\0b", 3)},
-      {kCatUtf8, true, kCat},
-      {"\xD0\x81\xD1\x91\xE2\x84\x96\xC2\xAB\xC2\xBB\xE2\x80\x93\xE2\x80\x94\xE2\x82\xAC", true,
-       "\xA8\xB8\xB9\xAB\xBB\x96\x97\x88"},  // Ёё№«»–—€
-      {"\xE4\xB8\xAD", false, ""},           // 中
-      {"\xF0\x9F\x90\x88", false, ""},       // an emoji
-      {"\x80", false, ""},                   // a lone continuation byte
-      {"\xC0\x80", false, ""},               // overlong NUL
-      {"\xED\xA0\x80", false, ""},           // a surrogate
-      {"\xD0", false, ""},                   // cut short
-      {kCat, false, ""},                     // Windows-1251
-      // The rarer letters, and no near letter for one the code page lacks.
-      {"\xD0\x8E\xD1\x9E\xD0\x84\xD1\x97\xC2\xA0\xC2\xA7", true,
-       "\xA1\xA2\xAA\xBF\xA0\xA7"},                    // Ўў Єї, a no-break space, §
-      {"\xE2\x80\x9E\xE2\x84\xA2", true, "\x84\x99"},  // „™
-      {"caf\xC3\xA9", false, ""},                      // é, not "e"
-      {"\xC3\x9F", false, ""},                         // ß, not "ss"
-      {"\xCE\xB6\xCF\x89", false, ""},                 // Greek ζω
+      {"a letter 1251 lacks", OneRecordFile(kCatUtf8, "\xE4\xB8\xAD"), kCat, "?", {"\xE4\xB8\xAD"}},
+      {"no near letter", OneRecordFile(kCatUtf8, "\xC4\x81"), kCat, "?", {"\xC4\x81"}},
+      {"only letters 1251 lacks",
+       OneRecordFile("\xE5\xA4\xA7\xE7\x86\x8A\xE7\x8C\xAB", "Caf\xC3\xA9"),
+       "???",
+       "Caf?",
+       {"\xE5\xA4\xA7", "\xE7\x86\x8A", "\xE7\x8C\xAB", "\xC3\xA9"}},
+      {"each named once", OneRecordFile("\xC3\xA9\xC3\xA9", "\xC3\xA9"), "??", "?", {"\xC3\xA9"}},
+      {"a mark before it",
+       "\xEF\xBB\xBF" + OneRecordFile("\xF0\x9F\x90\x88", kSimaUtf8),
+       "?",
+       kSima,
+       {"\xF0\x9F\x90\x88"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::PrintToString(c.utf8));
-    std::string out;
-    ASSERT_EQ(datafile_os::Utf8ToWindows1251(c.utf8, out), c.converts);
-    if (c.converts) {
-      EXPECT_EQ(out, c.windows1251);
-    }
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const DataFileResult result = ParseDataFile(table, c.file);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.missing, c.missing);
+    ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
   }
 }
 
 // Registers of Russian words as the writer makes them are never valid
-// UTF-8 of letters that Windows-1251 has, so they read back as written.
+// UTF-8, so they read back as written.
 TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
   std::mt19937 random(20240611);
   // А..я, Ё and ё; marks stand alone or around words.
@@ -673,8 +679,7 @@ TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
       Store(written, k, k + 1, phrase().c_str(), phrase().c_str(), k, 1.5);
     }
     const std::string file = FormatDataFile(written);
-    std::string converted;
-    ASSERT_FALSE(datafile_os::Utf8ToWindows1251(file, converted)) << file;
+    ASSERT_FALSE(ReadsAsUtf8(file)) << file;
     ZooTable read;
     ParseDataFile(read, file);
     for (int k = 0; k < written.Count; ++k) {
@@ -684,8 +689,25 @@ TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
   }
   ZooTable built_in;
   built_in.LoadInitialRecords();
-  std::string converted;
-  EXPECT_FALSE(datafile_os::Utf8ToWindows1251(FormatDataFile(built_in), converted));
+  EXPECT_FALSE(ReadsAsUtf8(FormatDataFile(built_in)));
+}
+
+// Every errno value a file command can return has a Russian reason; one no
+// one expects gets a general text with its number, never the system's.
+TEST(FailureReason, IsRussianForEveryErrorNumber) {
+  for (int error = -2; error < 200; ++error) {
+    SCOPED_TRACE(error);
+    if (error == 0) continue;
+    const std::string reason = FailureReason(error);
+    EXPECT_FALSE(reason.empty());
+    EXPECT_NE(reason, std::strerror(error));
+    EXPECT_NE(reason.find_first_of("абвгдеёжзийклмнопрстуфхцчшщъыьэюя"), std::string::npos);
+  }
+  EXPECT_EQ(FailureReason(ENOENT), "файл не найден");
+  EXPECT_EQ(FailureReason(ENOSPC), "на диске нет места");
+  EXPECT_EQ(FailureReason(kNoRegisterError), "в файле нет данных реестра");
+  EXPECT_EQ(FailureReason(ENOTRECOVERABLE),
+            "системная ошибка № " + std::to_string(ENOTRECOVERABLE));
 }
 
 // ---------------------------------------------------------------------------

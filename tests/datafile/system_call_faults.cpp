@@ -28,6 +28,8 @@ int failing_error = 0;
 bool no_unnamed_files = false;
 int umask_calls = 0;
 std::vector<std::string> calls;
+std::function<void(const char*)> on_create;
+std::function<void(const char*, const char*)> before_rename;
 
 bool Fails(const char* call) {
   if (failing_call != call) return false;
@@ -68,6 +70,12 @@ std::vector<std::string> Calls() {
 
 void ForgetCalls() {
   calls.clear();
+void OnCreate(std::function<void(const char* name)> hook) {
+  on_create = std::move(hook);
+}
+
+void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
+  before_rename = std::move(hook);
 }
 
 }  // namespace system_call_faults
@@ -98,6 +106,7 @@ int __wrap_close(int fd) {
 
 int __wrap_renameat(int from_directory, const char* from, int to_directory, const char* to) {
   calls.push_back("renameat");
+  if (before_rename) before_rename(from, to);
   return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
 }
 
@@ -120,7 +129,13 @@ int __wrap_openat(int directory, const char* path, int flags, ...) {
     errno = EOPNOTSUPP;
     return -1;
   }
-  return __real_openat(directory, path, flags, mode);
+  const int fd = __real_openat(directory, path, flags, mode);
+  if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && on_create) {
+    const int saved_errno = errno;
+    on_create(path);
+    errno = saved_errno;
+  }
+  return fd;
 }
 
 int __wrap_open(const char* path, int flags, ...) {

@@ -3,6 +3,7 @@
 // calls made by our own code pass through these wrappers.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,5 +28,12 @@ int UmaskCalls();
 // number.
 std::vector<std::string> Calls();
 void ForgetCalls();
+
+// Calls `hook` with the name of each file the code creates exclusively
+// (O_CREAT | O_EXCL), right after the creation; an empty hook stops it.
+void OnCreate(std::function<void(const char* name)> hook);
+
+// Calls `hook` with both names right before each renameat().
+void BeforeRename(std::function<void(const char* from, const char* to)> hook);
 
 }  // namespace system_call_faults

@@ -22,4 +22,8 @@ std::vector<std::string> Calls() {
 
 void ForgetCalls() {}
 
+void OnCreate(std::function<void(const char* name)> /*hook*/) {}
+
+void BeforeRename(std::function<void(const char* from, const char* to)> /*hook*/) {}
+
 }  // namespace system_call_faults

@@ -162,6 +162,13 @@ class CardWindowTest : public QObject {
     QString old_;
   };
 
+  // Puts `bytes` as dannie.txt into `dir`, over what is there.
+  static void PutDataFile(const QTemporaryDir& dir, const QByteArray& bytes) {
+    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write dannie.txt");
+    file.write(bytes);
+  }
+
   const ZooRecord& Slot(int index) { return Form1->Table.Slots[index]; }
 
   void VerifySlot(int index, int number, const QString& species, const QString& nickname, int age,
@@ -1074,6 +1081,94 @@ class CardWindowTest : public QObject {
     Run("F8 F4");
     QCOMPARE(Slot(8).Weight, 0.25);
     QCOMPARE(Box("Edit13")->text(), QStringLiteral("0,25"));
+  }
+
+  // ---- Texts the data file cannot hold ----
+
+  // A letter typed as a base letter and a combining mark is stored as the
+  // one letter; a character Windows-1251 lacks is named, nothing is stored
+  // and the entry stays open with the typed texts, as for a full register.
+  void acceptStoresOnlyWhatTheFileCanHold_data() {
+    QTest::addColumn<QString>("species");
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QByteArray>("stored");  // the species in Windows-1251; empty: refused
+    QTest::addColumn<QString>("named");
+    QTest::newRow("decomposed й") << QStringLiteral("Чаи\u0306ка") << QStringLiteral("Чук")
+                                  << QByteArray("\xD7\xE0\xE9\xEA\xE0") << QString();
+    QTest::newRow("decomposed Ё") << QStringLiteral("Е\u0308ж") << QStringLiteral("Чук")
+                                  << QByteArray("\xA8\xE6") << QString();
+    QTest::newRow("Chinese") << QStringLiteral("大熊猫") << QStringLiteral("Бао") << QByteArray()
+                             << QStringLiteral("«大», «熊», «猫»");
+    QTest::newRow("Latin accent") << QStringLiteral("Кот") << QStringLiteral("Café") << QByteArray()
+                                  << QStringLiteral("«é»");
+    QTest::newRow("a stress mark") << QStringLiteral("Бегемо\u0301т") << QStringLiteral("Бим")
+                                   << QByteArray() << QStringLiteral("«\u25CC\u0301»");
+  }
+
+  void acceptStoresOnlyWhatTheFileCanHold() {
+    QFETCH(QString, species);
+    QFETCH(QString, nickname);
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, named);
+    Run("F5");
+    TypeInto("Edit2", species);
+    TypeInto("Edit3", nickname);
+    if (stored.isEmpty()) AnswerDialogs(QStringLiteral("OK"));
+    Run("F8");
+    if (!stored.isEmpty()) {
+      QVERIFY(dialog_texts_.isEmpty());
+      QCOMPARE(Form1->Table.Count, 8);
+      QCOMPARE(QByteArray(Slot(7).Species), stored);
+      return;
+    }
+    QCOMPARE(dialog_texts_.size(), 1);
+    QCOMPARE(dialog_texts_[0],
+             QStringLiteral("В тексте есть знаки, которых нет в кодировке Windows-1251: %1. "
+                            "Запись не сохранена: исправьте текст или отмените изменения.")
+                 .arg(named));
+    QCOMPARE(Form1->Table.Count, 7);
+    QCOMPARE(Enabling(), QString::fromLatin1(kEntryEnabling));
+    QCOMPARE(Form1->StatusText(), kAdding);
+    QCOMPARE(Box("Edit2")->text(), species);
+    QCOMPARE(Box("Edit3")->text(), nickname);
+  }
+
+  // A UTF-8 file with characters Windows-1251 lacks loads, with "?" in
+  // their place, and one message after the load names them.
+  void loadingAUtf8FileWithMissingCharacters() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    PutDataFile(dir, QStringLiteral("1\n3\nПанда\n大熊猫 Café\n4\n80\n").toUtf8());
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N12");
+    QCOMPARE(Form1->Table.Count, 1);
+    QCOMPARE(Card(), (QStringList{"3", "Панда", "??? Caf?", "4", "80", "1"}));
+    QCOMPARE(dialog_texts_,
+             QStringList{QStringLiteral(
+                 "В файле \"dannie.txt\" есть знаки, которых нет в кодировке Windows-1251: "
+                 "«大», «熊», «猫», «é». В записях они заменены знаком «?».")});
+  }
+
+  // A file that does not start with a number holds no register: the load
+  // changes nothing and says so, as for a file that cannot be opened.
+  void loadingAFileWithoutARegisterChangesNothing() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    for (const QByteArray& contents :
+         {QByteArray(), QByteArray(1000, '\0'), QByteArray("Кошка Сима Бигимот Бим Жираф Петя")}) {
+      PutDataFile(dir, contents);
+      Run("F1 F3");
+      const QStringList card = Card();
+      AnswerDialogs(QStringLiteral("OK"));
+      Trigger("N12");
+      QCOMPARE(dialog_texts_.size(), 1);
+      QCOMPARE(dialog_texts_.takeFirst(),
+               QStringLiteral("Ошибка открытия файла \"dannie.txt\": в файле нет данных реестра."));
+      QCOMPARE(Form1->Table.Count, 7);
+      QCOMPARE(Form1->Table.Current, 1);
+      QCOMPARE(Card(), card);
+      VerifySlot(0, 1, "Кошка", "Сима", 5, 4.2);
+    }
   }
 };
 

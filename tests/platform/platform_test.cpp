@@ -14,7 +14,7 @@
 #include <string>
 
 #include "answer_message_box.h"
-#include "platform/cp1251.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -110,7 +110,36 @@ class PlatformTest : public QObject {
   void malformedUtf8BecomesQuestionMarks() {
     QFETCH(QByteArray, utf8);
     QFETCH(QByteArray, expected);
-    QCOMPARE(QByteArray::fromStdString(platform::Utf8ToCp1251(utf8.toStdString())), expected);
+    QCOMPARE(QByteArray::fromStdString(text::Utf8ToCp1251(utf8.toStdString()).bytes), expected);
+  }
+
+  // What accept refuses: the characters that would be stored as "?", after
+  // composition and within what the buffer holds.
+  void missingCharacters_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("missing");
+    QTest::newRow("none") << QStringLiteral("Кошка «Сима» №1") << 100 << QStringList{};
+    QTest::newRow("composed into a letter of 1251")
+        << QStringLiteral("Е\u0308ж") << 100 << QStringList{};
+    QTest::newRow("composed into a letter 1251 lacks")
+        << QStringLiteral("Cafe\u0301") << 100 << QStringList{QStringLiteral("é")};
+    QTest::newRow("each once") << QStringLiteral("大a大b熊") << 100
+                               << QStringList{QStringLiteral("大"), QStringLiteral("熊")};
+    QTest::newRow("beyond the buffer") << QStringLiteral("abc大") << 4 << QStringList{};
+    QTest::newRow("a line break is a space") << QStringLiteral("a\nb") << 100 << QStringList{};
+  }
+
+  void missingCharacters() {
+    QFETCH(QString, text);
+    QFETCH(int, size);
+    QFETCH(QStringList, missing);
+    QStringList found;
+    for (const std::string& character :
+         platform::MissingCharacters(text, static_cast<std::size_t>(size))) {
+      found << QString::fromStdString(character);
+    }
+    QCOMPARE(found, missing);
   }
 
   void readingStopsAtTheBufferSize_data() {
@@ -126,6 +155,10 @@ class PlatformTest : public QObject {
     QTest::newRow("not in Windows-1251") << "a\u4E2Db" << 10 << QByteArray("a?b");
     QTest::newRow("outside the basic plane") << "a\U0001F418b" << 10 << QByteArray("a?b");
     QTest::newRow("line break and tab") << "a\nb\tc" << 10 << QByteArray("a b c");
+    QTest::newRow("decomposed letters compose") << QStringLiteral("Чаи\u0306ка Е\u0308ж") << 20
+                                                << QByteArray("\xD7\xE0\xE9\xEA\xE0 \xA8\xE6");
+    QTest::newRow("composed before the cut")
+        << QStringLiteral("ии\u0306") << 3 << QByteArray("\xE8\xE9");
     QTest::newRow("lone surrogate")
         << (QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b")) << 10 << QByteArray("a?b");
   }

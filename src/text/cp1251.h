@@ -1,0 +1,46 @@
+// Windows-1251 <-> UTF-8, for the data file and the windows alike. The
+// conversion itself is the system's (iconv, or the Windows code page
+// functions); this module adds only what both callers need on top: which
+// characters could not be converted, and one rule for the byte the code
+// page leaves undefined. No Qt here.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace text {
+
+// Windows-1251 bytes as UTF-8. The one byte the code page leaves undefined,
+// 0x98, becomes U+FFFD.
+std::string Cp1251ToUtf8(std::string_view bytes);
+
+struct Cp1251Text {
+  // The text in Windows-1251, one byte a character; "?" stands for each
+  // character Windows-1251 lacks and for each malformed UTF-8 sequence.
+  std::string bytes;
+  // The characters Windows-1251 lacks, as UTF-8, each once, in the order
+  // they first appear.
+  std::vector<std::string> missing;
+  // The input held bytes that are no UTF-8 (overlong forms, surrogates,
+  // stray or cut sequences, values beyond U+10FFFF).
+  bool malformed = false;
+};
+
+// What a conversion does at the first malformed UTF-8 sequence.
+enum class OnMalformed {
+  kReplace,  // puts "?" in its place and goes on
+  kStop,     // stops there, for a caller that wants nothing but valid UTF-8
+};
+
+// UTF-8 text as Windows-1251, with what could not be converted. No near
+// letter stands in for a missing one: "é" is missing, never "e".
+Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed = OnMalformed::kReplace);
+
+// The characters for a message: "«大», «熊», «猫»", at most `most` of them,
+// then " и ещё N" for the rest. A combining mark, which cannot be seen
+// alone, is shown on a dotted circle.
+std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most);
+
+}  // namespace text

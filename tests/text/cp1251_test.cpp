@@ -1,0 +1,173 @@
+// Windows-1251 <-> UTF-8 on every system: the same test runs against
+// iconv natively and against the Windows code page functions under Wine.
+#include "text/cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The characters of bytes 0x80 to 0xBF as the code page defines them; 0x98
+// is undefined and reads as U+FFFD. 0xC0 to 0xFF are А to я, U+0410 on.
+constexpr char32_t kUpperHalf[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+char32_t CharacterOf(int byte) {
+  if (byte < 0x80) return static_cast<char32_t>(byte);
+  if (byte < 0xC0) return kUpperHalf[byte - 0x80];
+  return static_cast<char32_t>(0x0410 + (byte - 0xC0));
+}
+
+// Every byte reads as its character and that character writes as the byte
+// again; the undefined byte reads as U+FFFD, which has no byte.
+TEST(Cp1251, ConvertsEveryByteBothWays) {
+  std::string all_bytes;
+  std::string all_text;
+  for (int byte = 0; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    const std::string one(1, static_cast<char>(byte));
+    const std::string character = Utf8(CharacterOf(byte));
+    EXPECT_EQ(text::Cp1251ToUtf8(one), character);
+    const text::Cp1251Text back = text::Utf8ToCp1251(character);
+    EXPECT_FALSE(back.malformed);
+    if (byte == 0x98) {
+      EXPECT_EQ(back.bytes, "?");
+      EXPECT_EQ(back.missing, std::vector<std::string>{character});
+    } else {
+      EXPECT_EQ(back.bytes, one);
+      EXPECT_TRUE(back.missing.empty());
+    }
+    all_bytes += one;
+    all_text += character;
+  }
+  // Whole texts convert as their characters do one by one.
+  EXPECT_EQ(text::Cp1251ToUtf8(all_bytes), all_text);
+  std::string expected = all_bytes;
+  expected[0x98] = '?';
+  EXPECT_EQ(text::Utf8ToCp1251(all_text).bytes, expected);
+}
+
+TEST(Cp1251, NamesWhatItCannotConvert) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string bytes;
+    std::vector<std::string> missing;
+    bool malformed;
+  };
+  const Case cases[] = {
+      {"empty", "", "", {}, false},
+      {"a NUL inside", std::string("a\0b", 3), std::string("a\0b", 3), {}, false},
+      {"no near letter", "Caf\xC3\xA9", "Caf?", {"\xC3\xA9"}, false},
+      {"each once, in order",
+       "\xE5\xA4\xA7\xE7\x86\x8A\xE7\x8C\xAB \xE5\xA4\xA7",
+       "??? ?",
+       {"\xE5\xA4\xA7", "\xE7\x86\x8A", "\xE7\x8C\xAB"},
+       false},
+      {"beyond the first plane", "\xD0\x9A\xF0\x9F\x90\x88", "\xCA?", {"\xF0\x9F\x90\x88"}, false},
+      {"a decomposed letter", "\xD0\xB5\xCC\x88", "\xE5?", {"\xCC\x88"}, false},
+      {"U+0098, whose byte is undefined", "\xC2\x98", "?", {"\xC2\x98"}, false},
+      {"a lone continuation byte", "a\x80z", "a?z", {}, true},
+      {"an overlong form", "a\xC0\xAFz", "a?z", {}, true},
+      {"a surrogate", "a\xED\xA0\x80z", "a?z", {}, true},
+      {"beyond U+10FFFF", "a\xF4\x90\x80\x80z", "a?z", {}, true},
+      {"cut short at the end", "\xD0\x9A\xD0", "\xCA?", {}, true},
+      {"cut short before a letter", "\xE2\x80\xD0\x9A", "??\xCA", {}, true},
+      {"a byte that starts nothing", "\xFFz", "?z", {}, true},
+      {"an overlong NUL", "\xC0\x80", "?", {}, true},
+      {"Windows-1251 bytes", "\xCA\xEE\xF8\xEA\xE0", "?????", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const text::Cp1251Text result = text::Utf8ToCp1251(c.utf8);
+    EXPECT_EQ(result.bytes, c.bytes);
+    EXPECT_EQ(result.missing, c.missing);
+    EXPECT_EQ(result.malformed, c.malformed);
+  }
+  // A caller that wants nothing but valid UTF-8 has it stop at the first
+  // malformed sequence.
+  const text::Cp1251Text stopped = text::Utf8ToCp1251(
+      "a\xC3\xA9"
+      "b\x80\xD0\x9A",
+      text::OnMalformed::kStop);
+  EXPECT_EQ(stopped.bytes, "a?b");
+  EXPECT_TRUE(stopped.malformed);
+}
+
+// Texts of the code page's rarer characters convert exactly; for letters it
+// lacks no near letter stands in.
+TEST(Cp1251, ConvertsTextsWithoutBestFit) {
+  struct Case {
+    std::string utf8;
+    std::string bytes;  // "?" where nothing may stand in
+  };
+  const Case cases[] = {
+      {"plain ASCII 0-9\r\n", "plain ASCII 0-9\r\n"},
+      {"\xD0\x81\xD1\x91\xE2\x84\x96\xC2\xAB\xC2\xBB\xE2\x80\x93\xE2\x80\x94\xE2\x82\xAC",
+       "\xA8\xB8\xB9\xAB\xBB\x96\x97\x88"},  // Ёё№«»–—€
+      {"\xD0\x8E\xD1\x9E\xD0\x84\xD1\x97\xC2\xA0\xC2\xA7",
+       "\xA1\xA2\xAA\xBF\xA0\xA7"},              // Ўў Єї, a no-break space, §
+      {"\xE2\x80\x9E\xE2\x84\xA2", "\x84\x99"},  // „™
+      {"\xC3\x9F", "?"},                         // ß, not "ss"
+      {"\xCE\xB6\xCF\x89", "??"},                // Greek ζω
+      {"\xC4\x81", "?"},                         // ā, not "a"
+      {"\xE2\x80\x9A\xE2\x80\xB9", "\x82\x8B"},  // ‚‹
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.utf8));
+    const text::Cp1251Text result = text::Utf8ToCp1251(c.utf8);
+    EXPECT_EQ(result.bytes, c.bytes);
+    EXPECT_EQ(result.missing.empty(), c.bytes.find('?') == std::string::npos);
+    EXPECT_FALSE(result.malformed);
+  }
+}
+
+TEST(Cp1251, ListsCharactersForAMessage) {
+  struct Case {
+    std::vector<std::string> characters;
+    std::size_t most;
+    std::string list;
+  };
+  const Case cases[] = {
+      {{}, 5, ""},
+      {{"\xC3\xA9"}, 5, "«\xC3\xA9»"},
+      {{"a", "b", "c"}, 5, "«a», «b», «c»"},
+      {{"a", "b", "c", "d"}, 2, "«a», «b» и ещё 2"},
+      {{"\xCC\x81"}, 5, "«\xE2\x97\x8C\xCC\x81»"},  // a combining acute on a dotted circle
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::ListCharacters(c.characters, c.most), c.list);
+  }
+}
+
+}  // namespace
