@@ -20,16 +20,9 @@ constexpr std::size_t kValueSize = 30;
 
 }  // namespace
 
-TForm2::TForm2(const ZooTable& table, QWidget* parent) : QWidget(parent), table_(table) {
-  Ui::TForm2 form;
-  form.setupUi(this);
-  Label2 = form.Label2;
-  ComboBox1 = form.ComboBox1;
-  Label1 = form.Label1;
-  Button1 = form.Button1;
-  Button2 = form.Button2;
-  Edit1 = form.Edit1;
-  Memo1 = form.Memo1;
+TForm2::TForm2(const ZooTable& table, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TForm2>()), table_(table) {
+  ui->setupUi(this);
   // A fixed-size window with a title and a close box, nothing else. It is no
   // dialog, so neither Enter nor Esc searches or closes it.
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -41,27 +34,31 @@ TForm2::TForm2(const ZooTable& table, QWidget* parent) : QWidget(parent), table_
 
   // A column is chosen only by picking an item: no completer of Qt's own, and
   // typed text is never added to the list.
-  ComboBox1->setCompleter(nullptr);
+  ui->ComboBox1->setCompleter(nullptr);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
-  connect(ComboBox1, &QComboBox::activated, this, [this] {
+  connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+  connect(ui->Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
+  connect(ui->ComboBox1, &QComboBox::activated, this, [this] {
     ComboBox1Click();
     ComboBox1Change();
   });
-  connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm2::ComboBox1Edited);
+  connect(ui->ComboBox1->lineEdit(), &QLineEdit::textEdited, this, &TForm2::ComboBox1Edited);
   new platform::ActivationWatcher(this, [this] { FormActivate(); });
 }
+
+// Here, where Ui::TForm2 is a complete type, so that the unique_ptr can
+// delete it.
+TForm2::~TForm2() = default;
 
 void TForm2::Button2Click() {
   close();
 }
 
 void TForm2::Button1Click() {
-  Memo1->clear();
+  ui->Memo1->clear();
   char value[kValueSize];
-  platform::GetText(Edit1, value, sizeof value);
-  const int column = ComboBox1->currentIndex();
+  platform::GetText(ui->Edit1, value, sizeof value);
+  const int column = ui->ComboBox1->currentIndex();
   const double number = TypedTextToNumber(value, platform::DecimalSeparator());
   for (int i = 0; i < table_.Count; ++i) {
     if (RecordMatches(table_.Slots[i], column, value, number)) AddZoo(i);
@@ -69,33 +66,33 @@ void TForm2::Button1Click() {
 }
 
 void TForm2::ComboBox1Click() {
-  platform::GetText(ComboBox1, ColumnText, sizeof ColumnText);
+  platform::GetText(ui->ComboBox1, ColumnText, sizeof ColumnText);
 }
 
 void TForm2::ComboBox1Change() {
-  platform::SetText(ComboBox1, ColumnText);
+  platform::SetText(ui->ComboBox1, ColumnText);
 }
 
 void TForm2::FormActivate() {
-  Memo1->clear();
+  ui->Memo1->clear();
 }
 
 void TForm2::AddZoo(int i) {
-  Memo1->appendPlainText(platform::FromCp1251(ResultLine(table_.Slots[i]).c_str()));
+  ui->Memo1->appendPlainText(platform::FromCp1251(ResultLine(table_.Slots[i]).c_str()));
 }
 
 void TForm2::ComboBox1Edited(const QString& text) {
   if (!text.isEmpty()) {
-    for (int item = 0; item < ComboBox1->count(); ++item) {
-      const QString name = ComboBox1->itemText(item);
+    for (int item = 0; item < ui->ComboBox1->count(); ++item) {
+      const QString name = ui->ComboBox1->itemText(item);
       if (!name.startsWith(text, Qt::CaseInsensitive)) continue;
-      ComboBox1->setCurrentIndex(item);
-      if (ComboBox1->currentText() != name) ComboBox1->setEditText(name);
+      ui->ComboBox1->setCurrentIndex(item);
+      if (ui->ComboBox1->currentText() != name) ui->ComboBox1->setEditText(name);
       ComboBox1Click();
       ComboBox1Change();
       // The completed part stays selected, so that the next letter typed
       // replaces it and the search for a column goes on.
-      ComboBox1->lineEdit()->setSelection(name.size(), text.size() - name.size());
+      ui->ComboBox1->lineEdit()->setSelection(name.size(), text.size() - name.size());
       return;
     }
   }

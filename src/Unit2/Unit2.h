@@ -3,14 +3,15 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 
 #include "register/zoo_table.h"
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
+// The generated form stays out of this header: whoever includes it does not
+// pull in ui_Unit2.h.
+namespace Ui {
+class TForm2;
+}  // namespace Ui
 
 class TForm2 : public QWidget {
   Q_OBJECT
@@ -18,6 +19,7 @@ class TForm2 : public QWidget {
  public:
   // Reads `table`, never changes it; the table must outlive the window.
   explicit TForm2(const ZooTable& table, QWidget* parent = nullptr);
+  ~TForm2() override;
 
   // The handlers, each run by the control and event it is named after.
   void Button2Click();
@@ -30,14 +32,9 @@ class TForm2 : public QWidget {
   void AddZoo(int i);
 
  private:
-  // The controls of the form, created from Unit2.ui and owned by the window.
-  QLabel* Label2 = nullptr;
-  QComboBox* ComboBox1 = nullptr;
-  QLabel* Label1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QPlainTextEdit* Memo1 = nullptr;
+  // The controls of the form, created from Unit2.ui and owned by the window,
+  // under their designer names: ui->ComboBox1, ui->Edit1, ui->Memo1.
+  std::unique_ptr<Ui::TForm2> ui;
 
   // A change of the chooser's text by hand: picks the first column whose name
   // begins with the text typed, or puts the last picked name back.

@@ -40,82 +40,40 @@ QString ReasonText(const DataFileResult& result) {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
-  Ui::TForm1 form;
-  form.setupUi(this);
-  N12 = form.N12;
-  N13 = form.N13;
-  N221 = form.N221;
-  N1 = form.N1;
-  N2 = form.N2;
-  N3 = form.N3;
-  N4 = form.N4;
-  N5 = form.N5;
-  N6 = form.N6;
-  N7 = form.N7;
-  N8 = form.N8;
-  N9 = form.N9;
-  N10 = form.N10;
-  GroupBox1 = form.GroupBox1;
-  Label2 = form.Label2;
-  Label3 = form.Label3;
-  Label4 = form.Label4;
-  Label5 = form.Label5;
-  Label6 = form.Label6;
-  Label1 = form.Label1;
-  Edit1 = form.Edit1;
-  Edit2 = form.Edit2;
-  Edit3 = form.Edit3;
-  Edit12 = form.Edit12;
-  Edit13 = form.Edit13;
-  Edit4 = form.Edit4;
-  Panel1 = form.Panel1;
-  Button1 = form.Button1;
-  Button2 = form.Button2;
-  Button3 = form.Button3;
-  Button4 = form.Button4;
-  Button5 = form.Button5;
-  Button6 = form.Button6;
-  Button7 = form.Button7;
-  Button8 = form.Button8;
-  Button9 = form.Button9;
-  Button10 = form.Button10;
-  MainMenu1 = form.MainMenu1;
-  N11 = form.N11;
-  N111 = form.N111;
-  StatusBar1 = form.StatusBar1;
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()) {
+  ui->setupUi(this);
 
-  status_line_ = new QLabel(StatusBar1);
+  status_line_ = new QLabel(ui->StatusBar1);
   status_line_->setObjectName(QStringLiteral("StatusLine"));
-  StatusBar1->addPermanentWidget(status_line_, 1);
+  ui->StatusBar1->addPermanentWidget(status_line_, 1);
 
   // The window keeps the size its form gives it: client area below the menu
   // bar exactly as large as the card and the status line.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-  connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-  connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-  connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-  connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-  connect(N221, &QAction::triggered, this, &TForm1::N221Click);
-  connect(N1, &QAction::triggered, this, &TForm1::N1Click);
-  connect(N2, &QAction::triggered, this, &TForm1::N2Click);
-  connect(N3, &QAction::triggered, this, &TForm1::N3Click);
-  connect(N4, &QAction::triggered, this, &TForm1::N4Click);
-  connect(N5, &QAction::triggered, this, &TForm1::N5Click);
-  connect(N6, &QAction::triggered, this, &TForm1::N6Click);
-  connect(N7, &QAction::triggered, this, &TForm1::N7Click);
-  connect(N8, &QAction::triggered, this, &TForm1::N8Click);
-  connect(N9, &QAction::triggered, this, &TForm1::N9Click);
-  connect(N10, &QAction::triggered, this, &TForm1::N10Click);
-  connect(N12, &QAction::triggered, this, &TForm1::N12Click);
-  connect(N13, &QAction::triggered, this, &TForm1::N13Click);
+  connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+  connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+  connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+  connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+  connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+  connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+  connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+  connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+  connect(ui->Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+  connect(ui->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+  connect(ui->N221, &QAction::triggered, this, &TForm1::N221Click);
+  connect(ui->N1, &QAction::triggered, this, &TForm1::N1Click);
+  connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
+  connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
+  connect(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
+  connect(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
+  connect(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
+  connect(ui->N7, &QAction::triggered, this, &TForm1::N7Click);
+  connect(ui->N8, &QAction::triggered, this, &TForm1::N8Click);
+  connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
+  connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
+  connect(ui->N12, &QAction::triggered, this, &TForm1::N12Click);
+  connect(ui->N13, &QAction::triggered, this, &TForm1::N13Click);
 
   FormCreate();
   platform::CentreOnScreen(this);
@@ -153,16 +111,17 @@ void TForm1::SetMode(CardMode mode) {
   };
   const ModeSettings& settings = kModes[mode];
 
-  for (QWidget* control : {Button1, Button2, Button3, Button4, Button6, Button7, Button10}) {
+  for (QWidget* control : {ui->Button1, ui->Button2, ui->Button3, ui->Button4, ui->Button6,
+                           ui->Button7, ui->Button10}) {
     control->setEnabled(settings.browsing);
   }
-  for (QWidget* control :
-       std::initializer_list<QWidget*>{Button8, Button9, Edit2, Edit3, Edit12, Edit13}) {
+  for (QWidget* control : std::initializer_list<QWidget*>{ui->Button8, ui->Button9, ui->Edit2,
+                                                          ui->Edit3, ui->Edit12, ui->Edit13}) {
     control->setEnabled(settings.entering);
   }
-  Button5->setEnabled(true);
-  Edit1->setEnabled(false);
-  Edit4->setEnabled(false);
+  ui->Button5->setEnabled(true);
+  ui->Edit1->setEnabled(false);
+  ui->Edit4->setEnabled(false);
   if (settings.entry_mode >= 0) Table.EntryMode = settings.entry_mode;
 }
 
@@ -175,17 +134,17 @@ QString TForm1::StatusText() const {
 }
 
 void TForm1::ShowCount() {
-  SetBox(Edit4, IntToText(Table.Count));
+  SetBox(ui->Edit4, IntToText(Table.Count));
 }
 
 void TForm1::StartTyping() {
   // The command's own button may have had the focus and is now disabled:
   // let the user type the species straight away.
-  Edit2->setFocus(Qt::OtherFocusReason);
+  ui->Edit2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ClearCard() {
-  for (QLineEdit* box : {Edit1, Edit2, Edit3, Edit12, Edit13}) box->clear();
+  for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit12, ui->Edit13}) box->clear();
 }
 
 void TForm1::ShowRecord() {
@@ -195,11 +154,11 @@ void TForm1::ShowRecord() {
     return;
   }
   const ZooRecord& record = Table.CurrentSlot();
-  SetBox(Edit1, IntToText(record.Number));
-  platform::SetText(Edit2, record.Species);
-  platform::SetText(Edit3, record.Nickname);
-  SetBox(Edit12, IntToText(record.Age));
-  SetBox(Edit13, WeightToText(record.Weight, platform::DecimalSeparator()));
+  SetBox(ui->Edit1, IntToText(record.Number));
+  platform::SetText(ui->Edit2, record.Species);
+  platform::SetText(ui->Edit3, record.Nickname);
+  SetBox(ui->Edit12, IntToText(record.Age));
+  SetBox(ui->Edit13, WeightToText(record.Weight, platform::DecimalSeparator()));
 }
 
 // ---- Navigation and search ----
@@ -248,7 +207,7 @@ void TForm1::Button5Click() {
   SetMode(AddMode);
   ClearCard();
   SetStatus(kAddingStatus);
-  SetBox(Edit1, IntToText(Table.Count + 1));
+  SetBox(ui->Edit1, IntToText(Table.Count + 1));
   StartTyping();
 }
 
@@ -280,11 +239,11 @@ void TForm1::Button8Click() {
   char nickname[kBoxBufferSize];
   char age[kBoxBufferSize];
   char weight[kBoxBufferSize];
-  platform::GetText(Edit1, number, sizeof number);
-  platform::GetText(Edit2, species, sizeof species);
-  platform::GetText(Edit3, nickname, sizeof nickname);
-  platform::GetText(Edit12, age, sizeof age);
-  platform::GetText(Edit13, weight, sizeof weight);
+  platform::GetText(ui->Edit1, number, sizeof number);
+  platform::GetText(ui->Edit2, species, sizeof species);
+  platform::GetText(ui->Edit3, nickname, sizeof nickname);
+  platform::GetText(ui->Edit12, age, sizeof age);
+  platform::GetText(ui->Edit13, weight, sizeof weight);
 
   if (!Table.CommitEntry(TypedTextToInt(number, separator), species, nickname,
                          TypedTextToInt(age, separator), TypedTextToWeight(weight, separator))) {

@@ -4,20 +4,19 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <memory>
 
 #include "register/zoo_table.h"
 
-class QAction;
 class QCloseEvent;
-class QFrame;
-class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class QStatusBar;
 class TForm2;
+
+// The generated form stays out of this header: whoever includes it does not
+// pull in ui_main.h.
+namespace Ui {
+class TForm1;
+}  // namespace Ui
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -74,48 +73,9 @@ class TForm1 : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The controls of the form, created from main.ui and owned by the window.
-  QAction* N12 = nullptr;
-  QAction* N13 = nullptr;
-  QAction* N221 = nullptr;
-  QAction* N1 = nullptr;
-  QAction* N2 = nullptr;
-  QAction* N3 = nullptr;
-  QAction* N4 = nullptr;
-  QAction* N5 = nullptr;
-  QAction* N6 = nullptr;
-  QAction* N7 = nullptr;
-  QAction* N8 = nullptr;
-  QAction* N9 = nullptr;
-  QAction* N10 = nullptr;
-  QGroupBox* GroupBox1 = nullptr;
-  QLabel* Label2 = nullptr;
-  QLabel* Label3 = nullptr;
-  QLabel* Label4 = nullptr;
-  QLabel* Label5 = nullptr;
-  QLabel* Label6 = nullptr;
-  QLabel* Label1 = nullptr;
-  QLineEdit* Edit1 = nullptr;
-  QLineEdit* Edit2 = nullptr;
-  QLineEdit* Edit3 = nullptr;
-  QLineEdit* Edit12 = nullptr;
-  QLineEdit* Edit13 = nullptr;
-  QLineEdit* Edit4 = nullptr;
-  QFrame* Panel1 = nullptr;
-  QPushButton* Button1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QPushButton* Button3 = nullptr;
-  QPushButton* Button4 = nullptr;
-  QPushButton* Button5 = nullptr;
-  QPushButton* Button6 = nullptr;
-  QPushButton* Button7 = nullptr;
-  QPushButton* Button8 = nullptr;
-  QPushButton* Button9 = nullptr;
-  QPushButton* Button10 = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* N11 = nullptr;
-  QMenu* N111 = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
+  // The controls of the form, created from main.ui and owned by the window,
+  // under their designer names: ui->Edit1, ui->Button1, ui->N221.
+  std::unique_ptr<Ui::TForm1> ui;
 
   // Viewing a record, entering a new one, changing the one shown.
   enum CardMode { ViewMode, AddMode, EditMode };

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs the real program with --help, --version and a mistyped option on no
+# display at all (no X, no Wayland, no Qt platform chosen): each must answer
+# on its stream with the exact text and status, before any window or
+# platform plugin exists.
+set -euo pipefail
+
+ZOO=${1:?usage: zoo_command_line.sh path/to/zoo version}
+VERSION=${2:?usage: zoo_command_line.sh path/to/zoo version}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/cwd"
+cd "$work/cwd"  # whatever the program might write lands here
+out=$work/out
+err=$work/err
+
+HELP='Использование: zoo [параметры]
+База Зоопарк: реестр животных зоопарка. Окно показывает по одной записи;
+реестр сохраняется в файл dannie.txt в текущей папке.
+
+Параметры:
+  -h, --help     Показать эту справку и выйти
+  -v, --version  Показать версию и выйти
+
+Принимаются и стандартные параметры Qt, например -platform и -style.'
+REFUSAL='zoo: неизвестный параметр «--bogus»
+Справка о параметрах: zoo --help'
+
+failures=0
+# check ARGUMENT STATUS STDOUT STDERR
+check() {
+  local status=0
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$ZOO" "$1" >"$out" 2>"$err" || status=$?
+  if [[ "$status" != "$2" || "$(<"$out")" != "$3" || "$(<"$err")" != "$4" ]]; then
+    echo "FAIL: zoo $1 ended with status $status (expected $2)" >&2
+    diff -u <(printf '%s\n' "$3") "$out" >&2 || true
+    diff -u <(printf '%s\n' "$4") "$err" >&2 || true
+    failures=$((failures + 1))
+  fi
+}
+
+check --help 0 "$HELP" ""
+check -h 0 "$HELP" ""
+check --version 0 "База Зоопарк $VERSION" ""
+check -v 0 "База Зоопарк $VERSION" ""
+check --bogus 2 "" "$REFUSAL"
+
+if [[ -n "$(ls -A)" ]]; then
+  echo "FAIL: the program left files behind: $(ls -A)" >&2
+  failures=$((failures + 1))
+fi
+((failures == 0))
