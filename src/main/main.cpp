@@ -232,7 +232,9 @@ void TForm1::Button7Click() {
 void TForm1::Button8Click() {
   // A text with characters the file cannot hold is not stored with "?" in
   // their place: the user is told and the entry stays open.
-  if (!platform::CheckStorable(this, {Edit1, Edit2, Edit3, Edit12, Edit13}, kBoxBufferSize)) return;
+  if (!platform::CheckStorable(this, {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit12, ui->Edit13},
+                               kBoxBufferSize))
+    return;
   const char separator = platform::DecimalSeparator();
   char number[kBoxBufferSize];
   char species[kBoxBufferSize];

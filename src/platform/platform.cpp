@@ -191,7 +191,9 @@ void Application::ShowCurrentException() {
   try {
     throw;
   } catch (const std::exception& e) {
-    message = QString::fromLocal8Bit(e.what());
+    // The program's own messages are UTF-8 on every system; the C++
+    // library's are ASCII. (Windows' 8-bit code page would garble the first.)
+    message = QString::fromUtf8(e.what());
   } catch (...) {
     // An exception of no known kind is shown with an empty message.
   }

@@ -669,7 +669,11 @@ TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
   };
   auto phrase = [&] {
     std::string text = word();
-    while (random() % 3 == 0) text += (random() % 2 ? " " : " " + pick(marks) + " ") + word();
+    while (random() % 3 == 0) {
+      text += ' ';
+      if (random() % 2 == 0) text.append(pick(marks)).append(1, ' ');
+      text += word();
+    }
     return text.substr(0, kNicknameSize - 1);
   };
   for (int round = 0; round < 3000; ++round) {

@@ -27,7 +27,8 @@ source "$ROOT/tests/windows/wine-env.sh"
 wine_prepare_prefix "$PREFIX"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Wine's own background programs end with the test, before the X server does.
+trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$work"' EXIT
 cd "$work" # the program keeps its data file in the folder it starts in
 unset QT_QPA_PLATFORM
 
@@ -62,7 +63,7 @@ echo "the card window \"База Зоопарк\" appeared"
 save_from_menu
 wait_for_file_size 229 || fail "the save from the menu wrote no 229-byte dannie.txt"
 expected_start=$(printf '7\r\n1\r\n\xca\xee\xf8\xea\xe0\r\n\xd1\xe8\xec\xe0\r\n5\r\n4.200000\r\n' | od -An -tx1)
-actual_start=$(head -c 29 dannie.txt | od -An -tx1)
+actual_start=$(head -c 32 dannie.txt | od -An -tx1)
 [[ "$actual_start" == "$expected_start" ]] || fail "dannie.txt does not start as expected: $actual_start"
 [[ $(tr -cd '\n' <dannie.txt | wc -c) -eq 36 && $(tr -cd '\r' <dannie.txt | wc -c) -eq 36 ]] ||
   fail "dannie.txt does not have 36 lines ending in CR LF"
@@ -85,11 +86,12 @@ question=$(timeout 30 xdotool search --sync --onlyvisible --name "^Confirm$" | h
 xdotool key --window "$question" Return
 sleep 1
 save_from_menu
-wait_for_file_size 193 || fail "after F3, F1 and F6 the save wrote no register of six animals"
+wait_for_file_size 200 ||
+  fail "after F3, F1 and F6 the save wrote no register of six animals ($(stat -c %s dannie.txt) bytes)"
 # Six animals, and the first is now the second of the samples: F1 made the
 # first record current again, and the delete took it.
 expected_start=$(printf '6\r\n1\r\n\xc1\xe8\xe3\xe8\xec\xee\xf2\r\n' | od -An -tx1)
-actual_start=$(head -c 17 dannie.txt | od -An -tx1)
+actual_start=$(head -c 15 dannie.txt | od -An -tx1)
 [[ "$actual_start" == "$expected_start" ]] ||
   fail "F1 did not go to the first record (the file starts: $actual_start)"
 echo "F3, F1 and F6 deleted the first record: F1 went to the first record, no help opened"
