@@ -48,9 +48,12 @@ namespace {
 // base letter and a combining mark (е and a breve for й) is the one letter
 // Windows-1251 has; control characters (line breaks, tabs) as spaces, so
 // that it fits on one line of the data file; at most `most` characters.
-// Cut before composing as well, so that a huge text is not composed whole.
+// Cut before composing as well, so that a huge text is not composed whole,
+// but with room for a few marks on each letter kept.
 std::string AsStored(const QString& text, qsizetype most) {
-  QString one_line = text.left(most).normalized(QString::NormalizationForm_C).left(most);
+  constexpr qsizetype kMostPerLetter = 4;
+  QString one_line =
+      text.left(most * kMostPerLetter).normalized(QString::NormalizationForm_C).left(most);
   for (QChar& c : one_line) {
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char(' ');
   }
