@@ -198,6 +198,9 @@ class CardWindowTest : public QObject {
 
  private slots:
   void init() {
+    // Every test starts with a "." for the decimal point, whatever the
+    // machine's regional settings say; a test that wants another sets it.
+    QLocale::setDefault(QLocale::c());
     dialog_texts_.clear();
     answer_context_ = std::make_unique<QObject>();
     unexpected_dialogs_.Reset();
@@ -275,6 +278,12 @@ class CardWindowTest : public QObject {
   // to Tahoma's text, so the stand-in may overhang by the faint anti-aliased
   // column at the end of the last letter, but by no more.
   void labelsFitTheirText() {
+    if (QSysInfo::kernelType() == QLatin1String("winnt")) {
+      // The Windows tests run under Wine, whose only Tahoma is a stand-in of
+      // its own with wider bold letters than the Tahoma the labels were
+      // sized to; no other face is there to stand in.
+      QSKIP("the Windows test run has only Wine's Tahoma, not Windows' own");
+    }
     constexpr int kAntiAliasedEdge = 1;
     Run("F10");
     QList<QLabel*> labels = Control<QWidget>("GroupBox1")->findChildren<QLabel*>();
@@ -282,7 +291,11 @@ class CardWindowTest : public QObject {
     QCOMPARE(labels.size(), 8);
     for (QLabel* label : labels) {
       const int text_width = QFontMetrics(label->font()).horizontalAdvance(label->text());
-      QVERIFY2(text_width <= label->width() + kAntiAliasedEdge, qPrintable(label->objectName()));
+      QVERIFY2(text_width <= label->width() + kAntiAliasedEdge,
+               qPrintable(QStringLiteral("%1: %2 pixels of text in %3")
+                              .arg(label->objectName())
+                              .arg(text_width)
+                              .arg(label->width())));
     }
   }
 
