@@ -570,7 +570,15 @@ class LockHolder {
   LockHolder() {
     if (pipe(requests_) != 0 || pipe(answers_) != 0) return;
     child_ = fork();
-    if (child_ != 0) return;
+    if (child_ != 0) {
+      close(requests_[0]);
+      close(answers_[1]);
+      return;
+    }
+    // The child keeps only its own ends, so that it sees the end of the
+    // requests when the test closes them.
+    close(requests_[1]);
+    close(answers_[0]);
     std::vector<int> held;
     char name[4096];
     for (ssize_t got; (got = read(requests_[0], name, sizeof name - 1)) > 0;) {
@@ -586,6 +594,7 @@ class LockHolder {
   LockHolder& operator=(const LockHolder&) = delete;
   ~LockHolder() {
     close(requests_[1]);
+    close(answers_[0]);
     int status = 0;
     if (child_ > 0) waitpid(child_, &status, 0);
   }
