@@ -70,13 +70,15 @@ std::vector<std::string> Calls() {
 
 void ForgetCalls() {
   calls.clear();
-  void OnCreate(std::function<void(const char* name)> hook) {
-    on_create = std::move(hook);
-  }
+}
 
-  void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
-    before_rename = std::move(hook);
-  }
+void OnCreate(std::function<void(const char* name)> hook) {
+  on_create = std::move(hook);
+}
+
+void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
+  before_rename = std::move(hook);
+}
 
 }  // namespace system_call_faults
 
