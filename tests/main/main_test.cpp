@@ -990,8 +990,9 @@ class CardWindowTest : public QObject {
     QTest::newRow("input/output error") << "fsync" << EIO << "ошибка ввода-вывода";
     QTest::newRow("out of memory") << "write" << ENOMEM << "недостаточно памяти";
     QTest::newRow("link loop") << "openat" << ELOOP << "слишком много символических ссылок";
-    // Anything else in the system's words.
-    QTest::newRow("other") << "renameat" << EXDEV << QString::fromLocal8Bit(std::strerror(EXDEV));
+    // Anything else by its number, never in the system's words alone.
+    QTest::newRow("other") << "renameat" << EXDEV
+                           << QStringLiteral("системная ошибка № %1").arg(EXDEV);
   }
 
   void failedFileCommandsNameTheReason() {
