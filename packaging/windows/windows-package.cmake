@@ -4,19 +4,13 @@
 #                  zoo-register-VERSION/ to unpack and run as it is
 #   zoo_installer  zoo-register-VERSION-setup-x64.exe (needs makensis, NSIS 3)
 #
-#   include(packaging/windows/windows-package.cmake)   # after the zoo target
+#   include(packaging/windows/windows-package.cmake)   # on Windows, after the zoo target
 #
 # Both hold zoo.exe, LICENSE.txt and readme-ru.txt. The texts get CR LF line
 # ends, and the read-me keeps its byte order mark, so that Notepad on any
 # Windows shows them right. The read-me has a plain ASCII name: Explorer
 # unpacks zip entry names in the OEM code page on older Windows, and a
 # Cyrillic name would arrive garbled.
-if(NOT WIN32)
-  return()
-endif()
-if(NOT TARGET zoo)
-  message(FATAL_ERROR "windows-package.cmake: include it after add_executable(zoo)")
-endif()
 
 set(zoo_package_name zoo-register-${PROJECT_VERSION})
 set(zoo_package_dir ${CMAKE_BINARY_DIR}/packaging/windows)

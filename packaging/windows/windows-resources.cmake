@@ -1,15 +1,9 @@
 # Gives zoo.exe its icon and version information on Windows.
 #
-#   include(packaging/windows/windows-resources.cmake)   # after the zoo target
+#   include(packaging/windows/windows-resources.cmake)   # on Windows, after the zoo target
 #
-# Does nothing on other systems. The version comes from project(VERSION) and
+# The version comes from project(VERSION) and
 # the copyright line from LICENSE, so neither is written twice.
-if(NOT WIN32)
-  return()
-endif()
-if(NOT TARGET zoo)
-  message(FATAL_ERROR "windows-resources.cmake: include it after add_executable(zoo)")
-endif()
 
 enable_language(RC)
 

@@ -42,14 +42,10 @@ if ((start)) && [[ -z "${ZOO_INSTALL_ROUND_ON_DISPLAY:-}" ]]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
-# The same Wine as cmake/wine-run: Debian's 64-bit loader, quiet, with no
-# .NET or browser add-ons to download and no desktop menu entries made.
-WINE=/usr/lib/wine/wine64
-WINESERVER=/usr/lib/wine/wineserver
+# The same quiet Wine as the other Windows scripts, in a prefix of its own.
+source "$ROOT/tests/windows/wine-env.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
 export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 if ((!start)); then
   unset DISPLAY WAYLAND_DISPLAY
 fi
