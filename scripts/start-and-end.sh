@@ -11,8 +11,17 @@
 zoo_start() {
   "$@" &
   zoo_pid=$!
-  zoo_window=$(timeout 60 xdotool search --sync --onlyvisible --name "^База Зоопарк$" |
-    head -n 1) || true
+  # Polled rather than `xdotool search --sync`: a window that vanishes during
+  # the scan (Wine makes and drops short-lived ones) makes xdotool give up
+  # with BadWindow instead of looking again.
+  zoo_window=
+  local _
+  for _ in $(seq 1 300); do
+    zoo_window=$(xdotool search --onlyvisible --name "^База Зоопарк$" 2>/dev/null | head -n 1) ||
+      true
+    [[ -n "$zoo_window" ]] && break
+    sleep 0.2
+  done
   if [[ -z "$zoo_window" ]]; then
     echo "no window titled База Зоопарк" >&2
     kill "$zoo_pid" 2>/dev/null || true
