@@ -20,3 +20,9 @@ struct CommandLineAnswer {
 // application object to take; any other option, and any argument that is not
 // an option, is refused.
 CommandLineAnswer ReadCommandLine(const QStringList& arguments);
+
+// Gives the answer's texts to the user, where the user can see them: on the
+// standard output and error streams, or, when the program has none (a
+// windowed program started from Explorer, a shortcut or cmd.exe on
+// Windows), in a message box. How differs per system.
+void ShowCommandLineAnswer(const CommandLineAnswer& answer);

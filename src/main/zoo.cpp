@@ -1,24 +1,12 @@
 // Program entry: the command line, the card window (which builds the search
 // window when it is first needed), the event loop.
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <cstdio>
 #include <memory>
 
 #include "main/command_line.h"
 #include "main/main.h"
 #include "platform/platform.h"
-
-namespace {
-
-void Write(const QString& text, std::FILE* stream) {
-  const QByteArray bytes = text.toLocal8Bit();
-  std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-  std::fflush(stream);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   // --help and --version are answered before the application object loads a
@@ -27,8 +15,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const CommandLineAnswer answer = ReadCommandLine(arguments);
   if (!answer.run_program) {
-    Write(answer.standard_output, stdout);
-    Write(answer.standard_error, stderr);
+    ShowCommandLineAnswer(answer);
     return answer.exit_code;
   }
 

@@ -3,10 +3,16 @@
 # display at all (no X, no Wayland, no Qt platform chosen): each must answer
 # on its stream with the exact text and status, before any window or
 # platform plugin exists.
+#
+#   zoo_command_line.sh VERSION [RUNNER...] PROGRAM
+#
+# RUNNER is what runs a cross-built program here (Wine for zoo.exe).
 set -euo pipefail
 
-ZOO=${1:?usage: zoo_command_line.sh path/to/zoo version}
-VERSION=${2:?usage: zoo_command_line.sh path/to/zoo version}
+VERSION=${1:?usage: zoo_command_line.sh VERSION [RUNNER...] PROGRAM}
+shift
+(($# > 0)) || { echo "usage: zoo_command_line.sh VERSION [RUNNER...] PROGRAM" >&2; exit 2; }
+ZOO=("$@")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,7 +37,7 @@ failures=0
 # check ARGUMENT STATUS STDOUT STDERR
 check() {
   local status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$ZOO" "$1" >"$out" 2>"$err" || status=$?
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${ZOO[@]}" "$1" >"$out" 2>"$err" || status=$?
   if [[ "$status" != "$2" || "$(<"$out")" != "$3" || "$(<"$err")" != "$4" ]]; then
     echo "FAIL: zoo $1 ended with status $status (expected $2)" >&2
     diff -u <(printf '%s\n' "$3") "$out" >&2 || true

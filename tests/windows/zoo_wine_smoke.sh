@@ -10,7 +10,9 @@
 # focus to the menu bar; that F1 goes to the first record and opens no help
 # (the delete and save after it show which record was current); that F12 ends
 # the program with status 0; and that closing the window as Windows asks a
-# program to end (taskkill without /F) also ends it with status 0.
+# program to end (taskkill without /F) also ends it with status 0; and that
+# the command line answers in a message box when the program has no
+# standard streams to print to.
 set -euo pipefail
 
 ZOO=${1:?usage: zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX}
@@ -112,4 +114,29 @@ kill -0 "$zoo_pid" 2>/dev/null && fail "the program did not end when asked to cl
 wait "$zoo_pid" || status=$?
 [[ $status -eq 0 ]] || fail "closed by taskkill, the program ended with status $status"
 echo "taskkill (close, not kill) ended the program with status 0"
+
+# Started from Explorer or cmd.exe (here through "start", which hands over no
+# standard streams either), the windowed program has nowhere to print its
+# command-line answer: it shows it in a message box, and ends with the
+# answer's status once the box is closed.
+# answer_in_box ARGUMENT STATUS
+answer_in_box() {
+  "$WINE" start /wait /unix "$ZOO" "$1" &
+  local start_pid=$! box='' _ status=0
+  for _ in $(seq 1 150); do
+    box=$(xdotool search --onlyvisible --name "^База Зоопарк$" 2>/dev/null | head -n 1) || true
+    [[ -n "$box" ]] && break
+    sleep 0.2
+  done
+  if [[ -z "$box" ]]; then
+    kill "$start_pid" 2>/dev/null
+    fail "zoo.exe $1 with no standard streams showed no message box"
+  fi
+  xdotool key --window "$box" Return
+  wait "$start_pid" || status=$?
+  [[ $status -eq $2 ]] || fail "zoo.exe $1 ended with status $status after its box (expected $2)"
+}
+answer_in_box --help 0
+answer_in_box --bogus 2
+echo "with no standard streams, --help and a mistyped option answered in a message box (status 0, 2)"
 echo "PASS"
