@@ -4,7 +4,9 @@
 # menu entries that a new prefix would otherwise ask for or make.
 # Sourced; sets WINE and WINESERVER and defines wine_prepare_prefix.
 
-WINE=/usr/lib/wine/wine64
+# Wine with a fixed memory layout: with a random one, Wine fails to start
+# once in a few thousand times (see the script).
+WINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/wine-fixed-layout
 WINESERVER=/usr/lib/wine/wineserver
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
