@@ -2,7 +2,7 @@
 # Runs the real program with --help, --version and a mistyped option on no
 # display at all (no X, no Wayland, no Qt platform chosen): each must answer
 # on its stream with the exact text and status, before any window or
-# platform plugin exists.
+# platform plugin exists; and --version on a terminal as well.
 #
 #   zoo_command_line.sh VERSION [RUNNER...] PROGRAM
 #
@@ -51,6 +51,23 @@ check -h 0 "$HELP" ""
 check --version 0 "База Зоопарк $VERSION" ""
 check -v 0 "База Зоопарк $VERSION" ""
 check --bogus 2 "" "$REFUSAL"
+
+# On a terminal the same words must arrive. (On Windows that is a console,
+# which takes the text as UTF-16 whatever its code page.) The terminal's own
+# control sequences and carriage returns are dropped before comparing.
+if ! script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
+  echo "SKIP: zoo --version on a terminal: no pseudo-terminal can be opened here" >&2
+else
+  status=0
+  script -qec "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(printf '%q ' "${ZOO[@]}") --version" \
+    /dev/null >"$out" 2>&1 </dev/null || status=$?
+  shown=$(tr -d '\r' <"$out" | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g')
+  if [[ "$status" != 0 || "$shown" != "База Зоопарк $VERSION" ]]; then
+    echo "FAIL: zoo --version on a terminal ended with status $status and showed:" >&2
+    od -c "$out" | head -n 8 >&2
+    failures=$((failures + 1))
+  fi
+fi
 
 if [[ -n "$(ls -A)" ]]; then
   echo "FAIL: the program left files behind: $(ls -A)" >&2
