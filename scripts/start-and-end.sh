@@ -1,8 +1,28 @@
 # shellcheck shell=bash
-# Starting the program on the current X display and ending it with F12, as a
-# user would. Sourced by the smoke test, scripts/check-package and
-# scripts/screenshots; it defines two functions and runs nothing itself.
-# Needs xdotool, and a UTF-8 locale to match the Russian title.
+# Starting the program on the current X display, finding its windows and
+# ending it with F12, as a user would. Sourced by the smoke tests, the
+# install round, scripts/check-package and scripts/screenshots; it defines
+# three functions and runs nothing itself. Needs xdotool, and a UTF-8 locale
+# to match the Russian titles.
+
+# zoo_find_window TITLE [SECONDS]: prints the id of a visible window titled
+# exactly TITLE (plain text, no pattern characters), waiting up to SECONDS
+# (60 unless given) for it to appear; fails when none does. Polled rather
+# than `xdotool search --sync`: a window that vanishes during the scan (Wine
+# makes and drops short-lived ones) makes xdotool give up with BadWindow
+# instead of looking again.
+zoo_find_window() {
+  local tries=$((${2:-60} * 5)) found try
+  for ((try = 0; try < tries; try++)); do
+    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+    if [[ -n "$found" ]]; then
+      echo "$found"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
 
 # zoo_start COMMAND [ARG...]: starts the program in the background, waits for
 # its card window, gives that window the input focus (no window manager runs
@@ -11,17 +31,7 @@
 zoo_start() {
   "$@" &
   zoo_pid=$!
-  # Polled rather than `xdotool search --sync`: a window that vanishes during
-  # the scan (Wine makes and drops short-lived ones) makes xdotool give up
-  # with BadWindow instead of looking again.
-  zoo_window=
-  local _
-  for _ in $(seq 1 300); do
-    zoo_window=$(xdotool search --onlyvisible --name "^База Зоопарк$" 2>/dev/null | head -n 1) ||
-      true
-    [[ -n "$zoo_window" ]] && break
-    sleep 0.2
-  done
+  zoo_window=$(zoo_find_window "База Зоопарк") || true
   if [[ -z "$zoo_window" ]]; then
     echo "no window titled База Зоопарк" >&2
     kill "$zoo_pid" 2>/dev/null || true

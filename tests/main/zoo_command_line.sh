@@ -13,6 +13,8 @@ VERSION=${1:?usage: zoo_command_line.sh VERSION [RUNNER...] PROGRAM}
 shift
 (($# > 0)) || { echo "usage: zoo_command_line.sh VERSION [RUNNER...] PROGRAM" >&2; exit 2; }
 ZOO=("$@")
+# No display of any kind.
+RUN_ZOO=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${ZOO[@]}")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,7 +39,7 @@ failures=0
 # check ARGUMENT STATUS STDOUT STDERR
 check() {
   local status=0
-  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${ZOO[@]}" "$1" >"$out" 2>"$err" || status=$?
+  "${RUN_ZOO[@]}" "$1" >"$out" 2>"$err" || status=$?
   if [[ "$status" != "$2" || "$(<"$out")" != "$3" || "$(<"$err")" != "$4" ]]; then
     echo "FAIL: zoo $1 ended with status $status (expected $2)" >&2
     diff -u <(printf '%s\n' "$3") "$out" >&2 || true
@@ -59,8 +61,8 @@ if ! script -qec true /dev/null >/dev/null 2>&1 </dev/null; then
   echo "SKIP: zoo --version on a terminal: no pseudo-terminal can be opened here" >&2
 else
   status=0
-  script -qec "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $(printf '%q ' "${ZOO[@]}") --version" \
-    /dev/null >"$out" 2>&1 </dev/null || status=$?
+  script -qec "$(printf '%q ' "${RUN_ZOO[@]}") --version" /dev/null >"$out" 2>&1 </dev/null ||
+    status=$?
   shown=$(tr -d '\r' <"$out" | sed -e 's/\x1b\[[0-9;?]*[A-Za-z]//g' -e 's/\x1b\][^\x07]*\x07//g')
   if [[ "$status" != 0 || "$shown" != "База Зоопарк $VERSION" ]]; then
     echo "FAIL: zoo --version on a terminal ended with status $status and showed:" >&2

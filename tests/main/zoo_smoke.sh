@@ -50,8 +50,7 @@ has_icon() {
 }
 has_icon "$zoo_window" || fail "the card window has no icon"
 xdotool key --window "$zoo_window" F10 || fail "cannot press F10"
-search=$(timeout 60 xdotool search --sync --onlyvisible --name "^Поиск записей$" | head -n 1) ||
-  true
+search=$(zoo_find_window "Поиск записей") || true
 [[ -n "$search" ]] || fail "F10 opened no search window"
 has_icon "$search" || fail "the search window has no icon"
 zoo_end || fail "the program did not end cleanly after F12"

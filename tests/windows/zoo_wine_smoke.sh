@@ -72,7 +72,7 @@ actual_start=$(head -c 32 dannie.txt | od -An -tx1)
 echo "\"Записать данные в файл\" wrote the 229-byte register, Windows-1251 with CR LF"
 
 xdotool key --window "$zoo_window" F10
-search=$(timeout 30 xdotool search --sync --onlyvisible --name "^Поиск записей$" | head -n 1) || true
+search=$(zoo_find_window "Поиск записей" 30) || true
 [[ -n "$search" ]] || fail "F10 did not show the search window"
 echo "F10 showed \"Поиск записей\""
 
@@ -83,7 +83,7 @@ xdotool windowactivate --sync "$zoo_window" 2>/dev/null || xdotool windowfocus -
 xdotool key --window "$zoo_window" F3
 xdotool key --window "$zoo_window" F1
 xdotool key --window "$zoo_window" F6
-question=$(timeout 30 xdotool search --sync --onlyvisible --name "^Confirm$" | head -n 1) || true
+question=$(zoo_find_window "Confirm" 30) || true
 [[ -n "$question" ]] || fail "F6 asked no question"
 xdotool key --window "$question" Return
 sleep 1
@@ -122,13 +122,8 @@ echo "taskkill (close, not kill) ended the program with status 0"
 # answer_in_box ARGUMENT STATUS
 answer_in_box() {
   "$WINE" start /wait /unix "$ZOO" "$1" &
-  local start_pid=$! box='' _ status=0
-  for _ in $(seq 1 150); do
-    box=$(xdotool search --onlyvisible --name "^База Зоопарк$" 2>/dev/null | head -n 1) || true
-    [[ -n "$box" ]] && break
-    sleep 0.2
-  done
-  if [[ -z "$box" ]]; then
+  local start_pid=$! box status=0
+  if ! box=$(zoo_find_window "База Зоопарк" 30); then
     kill "$start_pid" 2>/dev/null
     fail "zoo.exe $1 with no standard streams showed no message box"
   fi
