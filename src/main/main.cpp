@@ -123,6 +123,13 @@ void TForm1::SetMode(CardMode mode) {
   ui->Edit1->setEnabled(false);
   ui->Edit4->setEnabled(false);
   if (settings.entry_mode >= 0) Table.EntryMode = settings.entry_mode;
+  // A box that can no longer be typed in cannot be scrolled either: after
+  // an entry each shows its text from the start, as a record is shown, not
+  // the end where the typing left off.
+  if (!settings.entering) {
+    for (QLineEdit* box : {ui->Edit1, ui->Edit2, ui->Edit3, ui->Edit12, ui->Edit13})
+      box->home(false);
+  }
 }
 
 void TForm1::SetStatus(const QString& text) {
@@ -227,6 +234,9 @@ void TForm1::Button7Click() {
   SetMode(EditMode);
   SetStatus(kEditingStatus);
   StartTyping();
+  // A shown text starts at its first letter; a change usually goes on at
+  // its end, so typing continues there.
+  ui->Edit2->end(false);
 }
 
 void TForm1::Button8Click() {

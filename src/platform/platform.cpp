@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
@@ -81,26 +82,49 @@ std::vector<std::string> MissingCharacters(const QString& text, std::size_t size
   return text::Utf8ToCp1251(AsStored(text, MostFor(size))).missing;
 }
 
-QString UnstorableTextMessage(const std::vector<std::string>& missing) {
+QString UnstorableTextMessage(const std::vector<std::string>& missing,
+                              const std::vector<std::string>& places) {
   constexpr std::size_t kMostNamed = 20;
   return QStringLiteral(
              "В тексте есть знаки, которых нет в кодировке Windows-1251: %1. Запись не "
              "сохранена: исправьте текст или отмените изменения.")
-      .arg(QString::fromStdString(text::ListCharacters(missing, kMostNamed)));
+      .arg(QString::fromStdString(text::ListCharacters(missing, kMostNamed, places)));
+}
+
+QString BoxName(const QLineEdit* control) {
+  // The label the user sees beside the box; a box without one may still
+  // carry a name for screen readers.
+  if (const QWidget* window = control->window(); window != nullptr) {
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+      if (label->buddy() == control) return QString(label->text()).remove(QLatin1Char('&'));
+    }
+  }
+  return control->accessibleName();
 }
 
 bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> controls,
                    std::size_t size) {
+  // Each character once, in the order found, with every box that holds it.
   std::vector<std::string> missing;
+  std::vector<QStringList> boxes;
   for (const QLineEdit* control : controls) {
+    const QString name = BoxName(control);
     for (std::string& character : MissingCharacters(control->text(), size)) {
-      if (std::find(missing.begin(), missing.end(), character) == missing.end()) {
+      const auto found = std::find(missing.begin(), missing.end(), character);
+      const auto index = static_cast<std::size_t>(found - missing.begin());
+      if (found == missing.end()) {
         missing.push_back(std::move(character));
+        boxes.emplace_back();
       }
+      if (!name.isEmpty()) boxes[index] << name;
     }
   }
   if (missing.empty()) return true;
-  ShowWarning(parent, UnstorableTextMessage(missing));
+  std::vector<std::string> places;
+  for (const QStringList& names : boxes) {
+    places.push_back(names.join(QStringLiteral(", ")).toStdString());
+  }
+  ShowWarning(parent, UnstorableTextMessage(missing, places));
   return false;
 }
 
@@ -124,6 +148,9 @@ void GetText(const QComboBox* control, char* buffer, std::size_t size) {
 void SetText(QLineEdit* control, const char* text) {
   QString value = FromCp1251(text);
   if (control->text() != value) control->setText(value);
+  // Qt leaves the cursor behind the last character, so a text wider than
+  // the box would show only its end; a box shows a text from its start.
+  control->home(false);
 }
 
 void SetText(QComboBox* control, const char* text) {

@@ -39,11 +39,18 @@ void ReadInto(const QString& text, char* buffer, std::size_t size);
 // `text` into a buffer of `size`: each once, as UTF-8, in order.
 std::vector<std::string> MissingCharacters(const QString& text, std::size_t size);
 
-// The warning that names such characters and says that nothing was stored.
-QString UnstorableTextMessage(const std::vector<std::string>& missing);
+// The warning that names such characters and says that nothing was stored;
+// `places` tells, at the same index, where each character is ("Кличка").
+QString UnstorableTextMessage(const std::vector<std::string>& missing,
+                              const std::vector<std::string>& places = {});
+
+// What a box is called for the user: the text of the label beside it (its
+// buddy), else its accessible name.
+QString BoxName(const QLineEdit* control);
 
 // True when every control's text can be stored in a buffer of `size` as
-// typed; else shows UnstorableTextMessage and returns false.
+// typed; else shows UnstorableTextMessage, naming each character once with
+// the boxes that hold it, and returns false.
 bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> controls,
                    std::size_t size);
 
@@ -51,8 +58,9 @@ bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> cont
 void GetText(const QLineEdit* control, char* buffer, std::size_t size);
 void GetText(const QComboBox* control, char* buffer, std::size_t size);
 
-// Sets a control's text from Windows-1251 bytes; does nothing when the
-// control shows that text already.
+// Sets a control's text from Windows-1251 bytes, leaving it alone when the
+// control shows that text already; either way the box then shows the text
+// from its start, as a record's text is shown.
 void SetText(QLineEdit* control, const char* text);
 void SetText(QComboBox* control, const char* text);
 

@@ -40,7 +40,18 @@ Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed = OnMalf
 
 // The characters for a message: "«大», «熊», «猫»", at most `most` of them,
 // then " и ещё N" for the rest. A combining mark, which cannot be seen
-// alone, is shown on a dotted circle.
+// alone, is shown on a dotted circle; a character with no visible form at
+// all is named by its code: "невидимый знак U+200B".
 std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most);
+
+// The same list with a note in parentheses after each character that has a
+// non-empty one at the same index of `notes`: "«é» (Кличка)".
+std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most,
+                           const std::vector<std::string>& notes);
+
+// True for a character that shows nothing, or nothing but a gap that cannot
+// be told from an ordinary space: controls, format characters (zero-width
+// space, direction marks, the byte order mark) and spaces other than U+0020.
+bool IsInvisible(char32_t character);
 
 }  // namespace text

@@ -35,6 +35,7 @@
 
 #include "Unit2/Unit2.h"
 #include "answer_message_box.h"
+#include "cursor_in_view.h"
 #include "platform/platform.h"
 #include "system_call_faults.h"
 #include "typing.h"
@@ -755,6 +756,45 @@ class CardWindowTest : public QObject {
     QCOMPARE(Box("Edit3")->text(), Text(Slot(7).Nickname));
   }
 
+  // A species longer than its box shows from its first letter whenever the
+  // card shows it: right after it is stored, when a record is shown, and in
+  // an entry when a command puts a record into the box being typed in.
+  void longTextsShowFromTheirStart_data() {
+    // Keys, and "save" and "load", the two commands of the file menu.
+    QTest::addColumn<QString>("steps");
+    QTest::newRow("stored") << "F8";
+    QTest::newRow("shown again") << "F8 F1 F4";
+    QTest::newRow("the same text shown again") << "F8 F7 F4";
+    QTest::newRow("shown while editing") << "F8 F7 F2 F3";
+    QTest::newRow("shown while adding") << "F8 F5 F4";
+    QTest::newRow("after a load") << "F8 save load F4";
+  }
+
+  void longTextsShowFromTheirStart() {
+    QFETCH(QString, steps);
+    const QString species = QStringLiteral(
+        "Амурский тигр (Panthera tigris altaica, подвид), самец из Приморского края, Россия");
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    Run("F5");
+    TypeInto("Edit2", species);
+    QLineEdit* box = Box("Edit2");
+    QVERIFY(CursorLeft(box) > box->width() / 2);  // typing leaves the end in view
+    for (const QString& step : steps.split(QLatin1Char(' '))) {
+      if (step == QLatin1String("save")) {
+        Trigger("N13");
+      } else if (step == QLatin1String("load")) {
+        Trigger("N12");
+      } else {
+        Run(step);
+      }
+    }
+    QCOMPARE(box->text(), species);
+    QCOMPARE(box->cursorPosition(), 0);
+    const int left = CursorLeft(box);
+    QVERIFY2(left < box->width() / 4, qPrintable(QString::number(left)));
+  }
+
   void deleteInTheMiddle() {
     Run("F3");
     AnswerDialogs(QStringLiteral("OK"));
@@ -1111,12 +1151,22 @@ class CardWindowTest : public QObject {
                                   << QByteArray("\xD7\xE0\xE9\xEA\xE0") << QString();
     QTest::newRow("decomposed Ё") << QStringLiteral("Е\u0308ж") << QStringLiteral("Чук")
                                   << QByteArray("\xA8\xE6") << QString();
-    QTest::newRow("Chinese") << QStringLiteral("大熊猫") << QStringLiteral("Бао") << QByteArray()
-                             << QStringLiteral("«大», «熊», «猫»");
+    QTest::newRow("Chinese")
+        << QStringLiteral("大熊猫") << QStringLiteral("Бао") << QByteArray()
+        << QStringLiteral("«大» (Вид животного), «熊» (Вид животного), «猫» (Вид животного)");
     QTest::newRow("Latin accent") << QStringLiteral("Кот") << QStringLiteral("Café") << QByteArray()
-                                  << QStringLiteral("«é»");
-    QTest::newRow("a stress mark") << QStringLiteral("Бегемо\u0301т") << QStringLiteral("Бим")
-                                   << QByteArray() << QStringLiteral("«\u25CC\u0301»");
+                                  << QStringLiteral("«é» (Кличка)");
+    QTest::newRow("a stress mark")
+        << QStringLiteral("Бегемо\u0301т") << QStringLiteral("Бим") << QByteArray()
+        << QStringLiteral("«\u25CC\u0301» (Вид животного)");
+    QTest::newRow("in both boxes") << QStringLiteral("Café") << QStringLiteral("Renée")
+                                   << QByteArray() << QStringLiteral("«é» (Вид животного, Кличка)");
+    QTest::newRow("a zero-width space")
+        << QStringLiteral("Кот") << QStringLiteral("Бим\u200B") << QByteArray()
+        << QStringLiteral("невидимый знак U+200B (Кличка)");
+    QTest::newRow("a byte order mark in both boxes")
+        << QStringLiteral("\uFEFFКот") << QStringLiteral("\uFEFFБим") << QByteArray()
+        << QStringLiteral("невидимый знак U+FEFF (Вид животного, Кличка)");
   }
 
   void acceptStoresOnlyWhatTheFileCanHold() {

@@ -2,10 +2,12 @@
 // the decimal separator, the message boxes and the exception display.
 #include "platform/platform.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 #include <QtTest>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "answer_message_box.h"
+#include "cursor_in_view.h"
 #include "text/cp1251.h"
 
 namespace {
@@ -140,6 +143,121 @@ class PlatformTest : public QObject {
       found << QString::fromStdString(character);
     }
     QCOMPARE(found, missing);
+  }
+
+  // The message that refuses a text names each character once, in the order
+  // first found, with every box that holds it: by the label beside the box,
+  // else by its name for screen readers.
+  void refusalNamesEachCharacterOnceWithItsBoxes_data() {
+    QTest::addColumn<QStringList>("texts");  // species, nickname, a box named only for
+                                             // screen readers, a box with no name
+    QTest::addColumn<QString>("named");      // empty: nothing refused
+    QTest::newRow("storable") << QStringList{"Кошка «Сима»", "Сима", "5 лет", "Е\u0308ж"}
+                              << QString();
+    QTest::newRow("one character in two boxes")
+        << QStringList{"Café", "Renée", "", ""} << QStringLiteral("«é» (Вид животного, Кличка)");
+    QTest::newRow("twice in one box")
+        << QStringList{"éé", "", "", ""} << QStringLiteral("«é» (Вид животного)");
+    QTest::newRow("in the order first found")
+        << QStringList{"大", "熊大", "", ""}
+        << QStringLiteral("«大» (Вид животного, Кличка), «熊» (Кличка)");
+    QTest::newRow("invisible, in two boxes")
+        << QStringList{"Кот\u200Bé", "\u200BБим", "", ""}
+        << QStringLiteral("невидимый знак U+200B (Вид животного, Кличка), «é» (Вид животного)");
+    QTest::newRow("byte order mark and direction marks")
+        << QStringList{"Кот\uFEFF", "\u200EБим\u200F", "", ""}
+        << QStringLiteral(
+               "невидимый знак U+FEFF (Вид животного), невидимый знак U+200E "
+               "(Кличка), невидимый знак U+200F (Кличка)");
+    QTest::newRow("a lone mark on a dotted circle")
+        << QStringList{"Бегемо\u0301т", "", "", ""}
+        << QStringLiteral("«\u25CC\u0301» (Вид животного)");
+    QTest::newRow("a box named for screen readers")
+        << QStringList{"", "", "大", ""} << QStringLiteral("«大» (Значение)");
+    QTest::newRow("a box with no name") << QStringList{"", "", "", "大"} << QStringLiteral("«大»");
+    QTest::newRow("named and unnamed boxes")
+        << QStringList{"大", "", "", "大"} << QStringLiteral("«大» (Вид животного)");
+  }
+
+  void refusalNamesEachCharacterOnceWithItsBoxes() {
+    QFETCH(QStringList, texts);
+    QFETCH(QString, named);
+    QWidget form;
+    QLineEdit* boxes[4];
+    for (QLineEdit*& box : boxes) box = new QLineEdit(&form);
+    (new QLabel(QStringLiteral("Вид животного"), &form))->setBuddy(boxes[0]);
+    (new QLabel(QStringLiteral("&Кличка"), &form))->setBuddy(boxes[1]);
+    boxes[2]->setAccessibleName(QStringLiteral("Значение"));
+    for (int i = 0; i < 4; ++i) boxes[i]->setText(texts[i]);
+
+    QObject context;
+    SeenBox seen;
+    AnswerMessageBox(&context, QStringLiteral("OK"),
+                     [&seen](QMessageBox* box) { seen.text = box->text(); });
+    const bool storable =
+        platform::CheckStorable(&form, {boxes[0], boxes[1], boxes[2], boxes[3]}, 100);
+    QCoreApplication::processEvents();
+    QCOMPARE(storable, named.isEmpty());
+    QCOMPARE(seen.text,
+             named.isEmpty()
+                 ? QString()
+                 : QStringLiteral("В тексте есть знаки, которых нет в кодировке Windows-1251: %1. "
+                                  "Запись не сохранена: исправьте текст или отмените изменения.")
+                       .arg(named));
+  }
+
+  // What a message calls invisible is what Qt's Unicode data files under
+  // controls, format characters and separators, save the ordinary space and
+  // the format characters that are drawn as signs. Characters Qt does not
+  // know yet are left to the newer Unicode version the program follows.
+  void invisibleCharactersFollowQtsUnicodeData() {
+    const QSet<char32_t> drawn_as_signs = {0x0600, 0x0601, 0x0602, 0x0603, 0x0604,  0x0605, 0x06DD,
+                                           0x070F, 0x0890, 0x0891, 0x08E2, 0x110BD, 0x110CD};
+    QStringList disagreements;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+      const QChar::Category category = QChar::category(c);
+      if (category == QChar::Other_NotAssigned) continue;
+      const bool invisible =
+          (category == QChar::Other_Control || category == QChar::Other_Format ||
+           category == QChar::Separator_Space || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph) &&
+          c != U' ' && !drawn_as_signs.contains(c);
+      if (text::IsInvisible(c) != invisible) {
+        disagreements << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+      }
+    }
+    QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1Char(' '))));
+  }
+
+  // Qt leaves the cursor behind the last character it is given, which
+  // scrolls a long text so that only its end shows. A text set by the
+  // program shows from its start, also when the box held the same text.
+  void setTextShowsTheStart_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("text");
+    const QString tiger = QStringLiteral(
+        "Амурский тигр (Panthera tigris altaica, подвид), самец из Приморского края, Россия");
+    const QString bear = QStringLiteral(
+        "Гималайский медведь (Ursus thibetanus ussuricus), самка из Хабаровского края, Россия");
+    QTest::newRow("another long text") << tiger << bear;
+    QTest::newRow("the same long text") << tiger << tiger;
+    QTest::newRow("into an empty box") << QString() << tiger;
+  }
+
+  void setTextShowsTheStart() {
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QLineEdit edit;
+    edit.setFixedWidth(250);
+    edit.setText(before);
+    if (!before.isEmpty()) QVERIFY(CursorLeft(&edit) > edit.width() / 2);  // the end in view
+    platform::SetText(&edit, platform::ToCp1251(text).c_str());
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(edit.cursorPosition(), 0);
+    QVERIFY(!edit.hasSelectedText());
+    // Not scrolled: the cursor, before the first letter, is at the left edge.
+    const int left = CursorLeft(&edit);
+    QVERIFY2(left < edit.width() / 4, qPrintable(QString::number(left)));
   }
 
   void readingStopsAtTheBufferSize_data() {

@@ -170,4 +170,67 @@ TEST(Cp1251, ListsCharactersForAMessage) {
   }
 }
 
+// A character with no visible form would show as "«»": it is named by its
+// code instead. Marks and characters drawn as signs keep their quotes.
+TEST(Cp1251, NamesInvisibleCharactersByTheirCode) {
+  struct Case {
+    char32_t character;
+    std::string name;
+  };
+  const Case cases[] = {
+      {0x200B, "невидимый знак U+200B"},    // zero-width space
+      {0x200E, "невидимый знак U+200E"},    // left-to-right mark
+      {0x200F, "невидимый знак U+200F"},    // right-to-left mark
+      {0xFEFF, "невидимый знак U+FEFF"},    // byte order mark
+      {0x00A0, "невидимый знак U+00A0"},    // no-break space
+      {0x2003, "невидимый знак U+2003"},    // em space
+      {0x3000, "невидимый знак U+3000"},    // ideographic space
+      {0x2028, "невидимый знак U+2028"},    // line separator
+      {0x2029, "невидимый знак U+2029"},    // paragraph separator
+      {0x0009, "невидимый знак U+0009"},    // tab
+      {0x0000, "невидимый знак U+0000"},    // NUL
+      {0x0085, "невидимый знак U+0085"},    // next line, a C1 control
+      {0x0098, "невидимый знак U+0098"},    // the control whose byte Windows-1251 leaves out
+      {0x2066, "невидимый знак U+2066"},    // left-to-right isolate
+      {0xE0001, "невидимый знак U+E0001"},  // language tag, beyond the first plane
+      {0x0020, "« »"},                      // the ordinary space is recognised
+      {0x00E9, "«\xC3\xA9»"},               // é
+      {0x2065, "«\xE2\x81\xA5»"},           // unassigned, between two invisible runs
+      {0x0600, "«\xD8\x80»"},               // an Arabic number sign, drawn as a sign
+      {0xE0080, "«\xF3\xA0\x82\x80»"},      // just past the tags
+      {0x25CC, "«\xE2\x97\x8C»"},           // the dotted circle itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<unsigned>(c.character));
+    EXPECT_EQ(text::ListCharacters({Utf8(c.character)}, 5), c.name);
+  }
+  // Named so inside a list as well, between visible ones.
+  EXPECT_EQ(text::ListCharacters({"\xE5\xA4\xA7", Utf8(0xFEFF), "\xCC\x81"}, 5),
+            "«\xE5\xA4\xA7», невидимый знак U+FEFF, «\xE2\x97\x8C\xCC\x81»");
+}
+
+// A note follows its own character; characters without one, or past the
+// notes given, have none.
+TEST(Cp1251, ListsCharactersWithNotes) {
+  struct Case {
+    std::vector<std::string> characters;
+    std::vector<std::string> notes;
+    std::size_t most;
+    std::string list;
+  };
+  const Case cases[] = {
+      {{"a", "b"}, {"x", "y, z"}, 5, "«a» (x), «b» (y, z)"},
+      {{"a", "b", "c"}, {"x", "", "z"}, 5, "«a» (x), «b», «c» (z)"},
+      {{"a", "b"}, {"x"}, 5, "«a» (x), «b»"},
+      {{"a", "b", "c"}, {"x", "y", "z"}, 2, "«a» (x), «b» (y) и ещё 1"},
+      {{Utf8(0x200B), "\xCC\x81"},
+       {"Кличка", "Вид"},
+       5,
+       "невидимый знак U+200B (Кличка), «\xE2\x97\x8C\xCC\x81» (Вид)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text::ListCharacters(c.characters, c.most, c.notes), c.list);
+  }
+}
+
 }  // namespace
