@@ -223,7 +223,8 @@ class PlatformTest : public QObject {
            category == QChar::Separator_Paragraph) &&
           c != U' ' && !drawn_as_signs.contains(c);
       if (text::IsInvisible(c) != invisible) {
-        disagreements << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0'));
+        disagreements
+            << QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
       }
     }
     QVERIFY2(disagreements.isEmpty(), qPrintable(disagreements.join(QLatin1Char(' '))));
