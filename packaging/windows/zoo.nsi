@@ -28,11 +28,18 @@ Target amd64-unicode
 !define /ifndef ZOO_ICON "${__FILEDIR__}/zoo.ico"
 
 !define PRODUCT "База Зоопарк"
-!define PUBLISHER "Zoo register developers"
+; The name as the installer's sentences use it: in quotes, and after a word
+; such as "программа" so that it never has to be declined. A no-break space
+; keeps the two words on one line where a text wraps.
+!searchreplace QUOTED "«${PRODUCT}»" " " "${U+00A0}"
+!define PUBLISHER "Разработчики «Базы Зоопарк»"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zoo-register"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
-Name "${PRODUCT}"
+; Anything that still names the program by $(^Name) shows it in quotes.
+Name "${QUOTED}"
+Caption "Установка программы «${PRODUCT}»"
+UninstallCaption "Удаление программы «${PRODUCT}»"
 OutFile "${OUTFILE}"
 SetCompressor /SOLID lzma
 ManifestDPIAware true
@@ -54,17 +61,75 @@ ShowUninstDetails show
 
 !define MUI_ICON "${ZOO_ICON}"
 !define MUI_ABORTWARNING
+!define MUI_ABORTWARNING_TEXT "Прервать установку программы ${QUOTED}?"
 
+; Each page's texts are our own: the stock Russian ones name the program
+; without quotes or in the wrong case, and some run longer than their label,
+; which then cuts them off. Every text leaves room to spare, since Windows'
+; fonts and Wine's do not measure alike.
+!define MUI_WELCOMEPAGE_TITLE "Установка программы ${QUOTED}"
+!define MUI_WELCOMEPAGE_TEXT \
+  "Программа ${QUOTED} ведёт реестр животных зоопарка. Мастер установит её на этот компьютер и добавит ярлык в меню «Пуск».$\r$\n$\r$\nНажмите «Далее», чтобы продолжить."
 !insertmacro MUI_PAGE_WELCOME
+
+; The licence is in English; the page says in Russian what it allows.
+!define MUI_PAGE_HEADER_TEXT "Лицензия"
+!define MUI_PAGE_HEADER_SUBTEXT "Программа ${QUOTED} распространяется по лицензии MIT."
+!define MUI_LICENSEPAGE_TEXT_TOP "Полный текст лицензии (на английском языке):"
+!define MUI_LICENSEPAGE_TEXT_BOTTOM \
+  "Лицензия MIT разрешает бесплатно использовать, копировать, изменять и распространять программу, если сохранено уведомление об авторских правах. Программа предоставляется «как есть», без каких-либо гарантий."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
+
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_TOP \
+  "Программу можно установить только для вас (права администратора не нужны) или для всех пользователей этого компьютера."
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_ALLUSERS "Для всех пользователей этого компьютера"
+!define MULTIUSER_INSTALLMODEPAGE_TEXT_CURRENTUSER "Только для меня"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
+
+!define MUI_PAGE_HEADER_TEXT "Папка установки"
+!define MUI_PAGE_HEADER_SUBTEXT "Выберите, куда установить программу ${QUOTED}."
+!define MUI_DIRECTORYPAGE_TEXT_TOP \
+  "Программа будет установлена в папку, указанную ниже. Чтобы выбрать другую, нажмите «Обзор». Чтобы начать установку, нажмите «Установить»."
 !insertmacro MUI_PAGE_DIRECTORY
+
+!define MUI_PAGE_HEADER_TEXT "Установка"
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт установка программы ${QUOTED}..."
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Установка завершена"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Программа ${QUOTED} установлена."
+!define MUI_INSTFILESPAGE_ABORTHEADER_TEXT "Установка прервана"
+!define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "Программа ${QUOTED} установлена не полностью."
 !insertmacro MUI_PAGE_INSTFILES
+
+; The box starts the program the way its Start-menu shortcut does, in
+; Documents, where it then keeps dannie.txt.
+!define MUI_FINISHPAGE_TITLE "Программа ${QUOTED} установлена"
+!define MUI_FINISHPAGE_TEXT \
+  "Запускайте её ярлыком ${QUOTED} в меню «Пуск»: реестр она сохраняет в файл dannie.txt в папке «Документы».$\r$\n$\r$\nНажмите «Готово», чтобы закрыть мастер установки."
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить программу ${QUOTED}"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 !insertmacro MUI_PAGE_FINISH
 
+!define MUI_PAGE_HEADER_TEXT "Удаление программы ${QUOTED}"
+!define MUI_PAGE_HEADER_SUBTEXT "Программа будет удалена с этого компьютера."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP \
+  "Программа ${QUOTED} будет удалена из этой папки. Файлы реестра dannie.txt и dannie.txt.bak останутся на месте. Нажмите «Удалить», чтобы продолжить."
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Удаляется из папки:"
 !insertmacro MUI_UNPAGE_CONFIRM
+
+!define MUI_PAGE_HEADER_TEXT "Удаление"
+!define MUI_PAGE_HEADER_SUBTEXT "Подождите, идёт удаление программы ${QUOTED}..."
+!define MUI_INSTFILESPAGE_FINISHHEADER_TEXT "Удаление завершено"
+!define MUI_INSTFILESPAGE_FINISHHEADER_SUBTEXT "Программа ${QUOTED} удалена."
+; The page leaves these two defined after the installer's page.
+!define /redef MUI_INSTFILESPAGE_ABORTHEADER_TEXT "Удаление прервано"
+!define /redef MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "Программа ${QUOTED} удалена не полностью."
 !insertmacro MUI_UNPAGE_INSTFILES
 
+; The install mode page takes its header from the language file; a string
+; defined before the language is loaded replaces the stock one.
+!define MULTIUSER_TEXT_INSTALLMODE_TITLE "Для кого установить"
+!define MULTIUSER_TEXT_INSTALLMODE_SUBTITLE "Выберите, для кого установить программу ${QUOTED}."
 !insertmacro MUI_LANGUAGE "Russian"
 
 ; The installer file's own Properties → Details.
@@ -73,12 +138,25 @@ VIFileVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка программы ${PRODUCT}"
+VIAddVersionKey /LANG=${LANG_RUSSIAN} "FileDescription" "Установка программы «${PRODUCT}»"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "CompanyName" "${PUBLISHER}"
 VIAddVersionKey /LANG=${LANG_RUSSIAN} "LegalCopyright" "MIT License"
 
 Function .onInit
   !insertmacro MULTIUSER_INIT
+FunctionEnd
+
+; The finish page's "Запустить" box: the program starts in the Documents of
+; the user who installs it, as the shortcut starts it, and never in its own
+; folder, which may be read-only. For all users $DOCUMENTS is the public
+; folder, so the current user's is taken for the moment.
+Function StartProgram
+  SetShellVarContext current
+  SetOutPath "$DOCUMENTS"
+  Exec '"$INSTDIR\zoo.exe"'
+  ${If} $MultiUser.InstallMode == "AllUsers"
+    SetShellVarContext all
+  ${EndIf}
 FunctionEnd
 
 Section
@@ -132,7 +210,7 @@ Function un.onInit
       Call un.MultiUser.InstallMode.AllUsers
     ${Else}
       MessageBox MB_OK|MB_ICONSTOP \
-        "${PRODUCT} установлена для всех пользователей. Удалить её может только администратор." \
+        "Программа ${QUOTED} установлена для всех пользователей. Удалить её может только администратор." \
         /SD IDOK
       SetErrorLevel 5 ; ERROR_ACCESS_DENIED
       Quit
@@ -148,7 +226,7 @@ Section "Uninstall"
   Delete "$INSTDIR\zoo.exe"
   ${If} ${FileExists} "$INSTDIR\zoo.exe"
     MessageBox MB_OK|MB_ICONSTOP \
-      "Не удалось удалить $INSTDIR\zoo.exe. Закройте программу ${PRODUCT} и повторите удаление." \
+      "Не удалось удалить $INSTDIR\zoo.exe. Закройте программу ${QUOTED} и повторите удаление." \
       /SD IDOK
     Abort
   ${EndIf}
