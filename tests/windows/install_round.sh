@@ -46,6 +46,12 @@ fi
 source "$ROOT/tests/windows/wine-env.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
 export WINEPREFIX=$work/prefix
+# A new prefix's Documents is a link to $HOME, where the program on Linux
+# keeps its dannie.txt: the registers this round writes into Documents would
+# overwrite the user's. A home of the round's own keeps them apart.
+export HOME=$work/home
+unset XDG_CONFIG_HOME
+mkdir -p "$HOME"
 if ((!start)); then
   unset DISPLAY WAYLAND_DISPLAY
 fi
@@ -152,6 +158,8 @@ check_key() {
     grep -q "^\"$name\"=" <<<"$text" || fail "$key has no value $name"
   done
   grep -qxF '"DisplayName"="База Зоопарк"' <<<"$text" || fail "$key: wrong DisplayName"
+  # "Programs and Features" shows the publisher beside the name, in Russian.
+  grep -qxF '"Publisher"="Разработчики «Базы Зоопарк»"' <<<"$text" || fail "$key: wrong Publisher"
   grep -qxF "\"InstallLocation\"=\"$(reg_string "$install_windows")\"" <<<"$text" ||
     fail "$key: InstallLocation is not $install_windows"
   grep -qxF "\"DisplayIcon\"=\"$(reg_string "$install_windows\\zoo.exe,0")\"" <<<"$text" ||
@@ -226,6 +234,9 @@ profile=$(windows_to_unix "$profile_windows")
 documents_windows="$profile_windows\\Documents"
 documents=$profile/Documents
 mkdir -p "$documents"
+[[ $(readlink -f "$documents") == "$(readlink -f "$work")"/* ]] ||
+  fail "Documents leads to $(readlink -f "$documents"), outside $work:" \
+    "a dannie.txt written there would overwrite the user's"
 start_menu=Microsoft/Windows/Start\ Menu/Programs
 
 # For the current user.
