@@ -113,8 +113,9 @@ ShowUninstDetails show
 !define MUI_PAGE_HEADER_TEXT "Удаление программы ${QUOTED}"
 !define MUI_PAGE_HEADER_SUBTEXT "Программа будет удалена с этого компьютера."
 !define MUI_UNCONFIRMPAGE_TEXT_TOP \
-  "Программа ${QUOTED} будет удалена из этой папки. Файлы реестра dannie.txt и dannie.txt.bak останутся на месте. Нажмите «Удалить», чтобы продолжить."
-!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Удаляется из папки:"
+  "Программа ${QUOTED} будет удалена из папки, указанной ниже. Файлы реестра dannie.txt и dannie.txt.bak останутся на месте. Нажмите «Удалить», чтобы продолжить."
+; The label beside the folder has room for a word or two.
+!define MUI_UNCONFIRMPAGE_TEXT_LOCATION "Папка:"
 !insertmacro MUI_UNPAGE_CONFIRM
 
 !define MUI_PAGE_HEADER_TEXT "Удаление"
