@@ -697,7 +697,7 @@ std::vector<std::string> DamageParts(const FileDamage& damage) {
 }
 
 std::string DamageNotice(const FileDamage& damage) {
-  std::string notice = "Файл "" + std::string(kDataFileName) + "" повреждён: ";
+  std::string notice = "Файл \"" + std::string(kDataFileName) + "\" повреждён: ";
   const std::vector<std::string> parts = DamageParts(damage);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) notice += "; ";
@@ -714,7 +714,7 @@ std::string InvalidNotice(const DataFileResult& result) {
   const bool utf16 = result.encoding == FileEncoding::kUtf16;
   const char* noun = utf16 ? NounFor(n, "знак", "знака", "знаков") : NounFor(n, "байт", "байта", "байтов");
   const bool one = n % 10 == 1 && n % 100 != 11;
-  return "В файле "" + std::string(kDataFileName) + "" " + std::to_string(n) + " " + noun +
+  return "В файле \"" + std::string(kDataFileName) + "\" " + std::to_string(n) + " " + noun +
          (one ? " не читается" : " не читаются") + " как текст " + (utf16 ? "UTF-16" : "UTF-8") +
          " (" + (result.invalid_lines.size() == 1 ? "строка " : "строки ") +
          LineList(result.invalid_lines) + "). В записях " +

@@ -63,9 +63,9 @@ struct FileDamage {
   // Number lines of the register's records (and the first line) that hold
   // no number, a number followed by more than white space, or a number
   // beyond what its field holds.
-  std::vector<std::int32_t> no_number;
-  std::vector<std::int32_t> more_than_number;
-  std::vector<std::int32_t> out_of_range;
+  std::vector<std::int32_t> no_number = {};
+  std::vector<std::int32_t> more_than_number = {};
+  std::vector<std::int32_t> out_of_range = {};
 
   bool Any() const;
 };
