@@ -351,7 +351,8 @@ NumberLine CheckIntLine(std::string_view raw) {
   }
   const NumberLine rest = RestOfNumberLine(line);
   if (rest != NumberLine::kWhole) return rest;
-  return magnitude > (negative ? kLimit : kLimit - 1) ? NumberLine::kOutOfRange : NumberLine::kWhole;
+  return magnitude > (negative ? kLimit : kLimit - 1) ? NumberLine::kOutOfRange
+                                                      : NumberLine::kWhole;
 }
 
 // The line without its CR bytes, as one text.
@@ -670,15 +671,16 @@ std::vector<std::string> DamageParts(const FileDamage& damage) {
   const std::string announced = std::to_string(damage.announced);
   if (damage.announced > damage.records) {
     parts.push_back("в первой строке число записей " + announced +
-                    (damage.records == 0 ? ", а записей в файле нет"
-                                         : ", а в файле их только " + std::to_string(damage.records)));
+                    (damage.records == 0
+                         ? ", а записей в файле нет"
+                         : ", а в файле их только " + std::to_string(damage.records)));
   } else if (damage.announced > MaxRecords) {
     parts.push_back("в первой строке число записей " + announced +
                     ", а реестр вмещает не больше 50: загружены первые 50");
   }
   if (damage.cut_record != 0) {
-    parts.push_back("файл обрывается на строке " + std::to_string(damage.cut_line) +
-                    ", в записи " + std::to_string(damage.cut_record));
+    parts.push_back("файл обрывается на строке " + std::to_string(damage.cut_line) + ", в записи " +
+                    std::to_string(damage.cut_record));
   }
   if (damage.extra_from != 0 && damage.announced <= MaxRecords) {
     const std::int32_t register_end = 1 + 5 * ClampCount(damage.announced);
@@ -712,7 +714,8 @@ std::string DamageNotice(const FileDamage& damage) {
 std::string InvalidNotice(const DataFileResult& result) {
   const std::size_t n = result.invalid;
   const bool utf16 = result.encoding == FileEncoding::kUtf16;
-  const char* noun = utf16 ? NounFor(n, "знак", "знака", "знаков") : NounFor(n, "байт", "байта", "байтов");
+  const char* noun =
+      utf16 ? NounFor(n, "знак", "знака", "знаков") : NounFor(n, "байт", "байта", "байтов");
   const bool one = n % 10 == 1 && n % 100 != 11;
   return "В файле \"" + std::string(kDataFileName) + "\" " + std::to_string(n) + " " + noun +
          (one ? " не читается" : " не читаются") + " как текст " + (utf16 ? "UTF-16" : "UTF-8") +

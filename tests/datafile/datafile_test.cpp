@@ -592,9 +592,9 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
       "\xEF\xBB\xBF" + OneRecordFile(kCat, kSima),  // a mark before Windows-1251
       // Russian words whose capital and "ё" (or a sign) form UTF-8: at most
       // two thirds of their bytes do.
-      OneRecordFile("Dog", "\xCF\xB8\xF1"),                  // "Пёс"
-      OneRecordFile("\xC2\xD1\xA8", "cat"),                  // "ВСЁ"
-      OneRecordFile("\xAB\xDF\xBB", "\xCB\xB8\xE2\xE0"),    // "«Я»", "Лёва"
+      OneRecordFile("Dog", "\xCF\xB8\xF1"),                       // "Пёс"
+      OneRecordFile("\xC2\xD1\xA8", "cat"),                       // "ВСЁ"
+      OneRecordFile("\xAB\xDF\xBB", "\xCB\xB8\xE2\xE0"),          // "«Я»", "Лёва"
       OneRecordFile("\xD1\xB8\xEC\xE0", "\xD4\xB8\xE4\xEE\xF0"),  // "Сёма", "Фёдор"
   };
   for (const std::string& file : cases) {
@@ -657,16 +657,27 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
     std::vector<std::int32_t> lines;
   };
   const Case cases[] = {
-      {"a Windows-1251 sign after a letter", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
-       kCat, std::string(kSima) + "?", 1, {4}},
+      {"a Windows-1251 sign after a letter",
+       OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
+       kCat,
+       std::string(kSima) + "?",
+       1,
+       {4}},
       {"an overlong sequence", OneRecordFile(kCatUtf8, "\xC0\xAF"), kCat, "??", 2, {4}},
       {"a surrogate", OneRecordFile(kCatUtf8, "\xED\xA0\x80"), kCat, "???", 3, {4}},
       {"a sequence cut short", OneRecordFile(kCatUtf8, "\xD0"), kCat, "?", 1, {4}},
       {"a Windows-1251 letter in each text",
        OneRecordFile(std::string(kCatUtf8) + "\xE0", "\xC0" + std::string(kSimaUtf8)),
-       std::string(kCat) + "?", "?" + std::string(kSima), 2, {3, 4}},
-      {"a mark, then a stray byte", "\xEF\xBB\xBF" + OneRecordFile(kCatUtf8, "\xFF"), kCat, "?",
-       1, {4}},
+       std::string(kCat) + "?",
+       "?" + std::string(kSima),
+       2,
+       {3, 4}},
+      {"a mark, then a stray byte",
+       "\xEF\xBB\xBF" + OneRecordFile(kCatUtf8, "\xFF"),
+       kCat,
+       "?",
+       1,
+       {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -683,7 +694,8 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
   }
   // A file cut inside its last letter: the part is one stray byte.
   SetUp();
-  const DataFileResult cut = ParseDataFile(table, "1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
+  const DataFileResult cut =
+      ParseDataFile(table, "1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
   EXPECT_EQ(cut.invalid, 1u);
   EXPECT_EQ(cut.invalid_lines, std::vector<std::int32_t>{4});
   EXPECT_STREQ(table.Slots[0].Nickname, "\xD1?");
@@ -715,10 +727,28 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
   // "К" is 1A 04 in little-endian UTF-16: no end-of-data mark.
   const Case cases[] = {
       {"letters", u"1\r\n1\r\nКошка\r\nСима\r\n5\r\n4.200000\r\n", "", kCat, kSima, {}, 0},
-      {"a letter 1251 lacks and a pair of surrogates", u"1\n1\nКот 大\n🐈\n5\n4.2\n", "",
-       "\xCA\xEE\xF2 ?", "?", {"\xE5\xA4\xA7", "\xF0\x9F\x90\x88"}, 0},
-      {"surrogates without partners", u"1\n1\nК\xD800от\n\xDC00\n5\n4.2\n", "", "\xCA?\xEE\xF2", "?", {}, 2},
-      {"the end-of-data mark", u"1\n1\nКошка\nСима\n5\n4.2\n\x1A" u"7\n", "", kCat, kSima, {}, 0},
+      {"a letter 1251 lacks and a pair of surrogates",
+       u"1\n1\nКот 大\n🐈\n5\n4.2\n",
+       "",
+       "\xCA\xEE\xF2 ?",
+       "?",
+       {"\xE5\xA4\xA7", "\xF0\x9F\x90\x88"},
+       0},
+      {"surrogates without partners",
+       u"1\n1\nК\xD800от\n\xDC00\n5\n4.2\n",
+       "",
+       "\xCA?\xEE\xF2",
+       "?",
+       {},
+       2},
+      {"the end-of-data mark",
+       u"1\n1\nКошка\nСима\n5\n4.2\n\x1A"
+       u"7\n",
+       "",
+       kCat,
+       kSima,
+       {},
+       0},
   };
   for (const bool big_endian : {false, true}) {
     for (const Case& c : cases) {
@@ -831,45 +861,64 @@ TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
   };
   const Case cases[] = {
       {"whole", two, {.announced = 2, .records = 2}},
-      {"whole, LF and no last line end", TwoRecordFile("\n", false), {.announced = 2, .records = 2}},
+      {"whole, LF and no last line end",
+       TwoRecordFile("\n", false),
+       {.announced = 2, .records = 2}},
       {"whole, blank lines after it", two + "\r\n \t\r\n\r\n", {.announced = 2, .records = 2}},
-      {"whole, end-of-data mark after it", two + "\x1A" "garbage", {.announced = 2, .records = 2}},
-      {"a hand-written weight with its line end", "1\r\n" + RecordLines("1", "5", "12"),
+      {"whole, end-of-data mark after it",
+       two + "\x1A"
+             "garbage",
+       {.announced = 2, .records = 2}},
+      {"a hand-written weight with its line end",
+       "1\r\n" + RecordLines("1", "5", "12"),
        {.announced = 1, .records = 1}},
-      {"a whole last weight without its line end", "1\r\n" + RecordLines("1", "5", "4.200000\r"),
+      {"a whole last weight without its line end",
+       "1\r\n" + RecordLines("1", "5", "4.200000\r"),
        {.announced = 1, .records = 1}},
-      {"cut short: four records announced, two follow", "4" + two.substr(1),
+      {"cut short: four records announced, two follow",
+       "4" + two.substr(1),
        {.announced = 4, .records = 2}},
       {"no record at all", "3\r\n", {.announced = 3, .records = 0}},
-      {"weight cut from 12.500000 to 12", "1\r\n1\r\ns\r\nn\r\n5\r\n12",
+      {"weight cut from 12.500000 to 12",
+       "1\r\n1\r\ns\r\nn\r\n5\r\n12",
        {.announced = 1, .records = 1, .cut_record = 1, .cut_line = 6}},
-      {"a record cut off after its species", two.substr(0, two.find(kHippo) + 9),
+      {"a record cut off after its species",
+       two.substr(0, two.find(kHippo) + 9),
        {.announced = 2, .records = 1, .cut_record = 2, .cut_line = 8}},
       {"a record cut off by the end-of-data mark",
        "1\r\n1\r\n" + std::string(kCat) + "\x1A\r\n" + kSima + "\r\n5\r\n4.2\r\n",
        {.announced = 1, .records = 0, .cut_record = 1, .cut_line = 3}},
-      {"12 years where the age belongs", "1\r\n" + RecordLines("1", "12 \xEB\xE5\xF2", "4.200000"),
+      {"12 years where the age belongs",
+       "1\r\n" + RecordLines("1", "12 \xEB\xE5\xF2", "4.200000"),
        {.announced = 1, .records = 1, .more_than_number = {5}}},
-      {"a word where the weight belongs", "1\r\n" + RecordLines("1", "5", "heavy"),
+      {"a word where the weight belongs",
+       "1\r\n" + RecordLines("1", "5", "heavy"),
        {.announced = 1, .records = 1, .no_number = {6}}},
-      {"a decimal comma", "1\r\n" + RecordLines("1", "5", "4,200000"),
+      {"a decimal comma",
+       "1\r\n" + RecordLines("1", "5", "4,200000"),
        {.announced = 1, .records = 1, .more_than_number = {6}}},
       {"an empty number line and a fraction for an age",
        "2\r\n" + RecordLines("", "7.5", "1.000000") + RecordLines("2", "5", "1.000000"),
        {.announced = 2, .records = 2, .no_number = {2}, .more_than_number = {5}}},
-      {"numbers beyond 32 bits", "1\r\n" + RecordLines("2147483648", "-2147483649", "1.000000"),
+      {"numbers beyond 32 bits",
+       "1\r\n" + RecordLines("2147483648", "-2147483649", "1.000000"),
        {.announced = 1, .records = 1, .out_of_range = {2, 5}}},
-      {"the extremes of 32 bits", "1\r\n" + RecordLines("-2147483648", "2147483647", "1.000000"),
+      {"the extremes of 32 bits",
+       "1\r\n" + RecordLines("-2147483648", "2147483647", "1.000000"),
        {.announced = 1, .records = 1}},
-      {"more than a count", "1 record\r\n" + whole,
+      {"more than a count",
+       "1 record\r\n" + whole,
        {.announced = 1, .records = 1, .more_than_number = {1}}},
       {"a negative count", "-1\r\n", {.announced = -1, .records = 0, .out_of_range = {1}}},
-      {"records beyond the count", "1" + two.substr(1),
+      {"records beyond the count",
+       "1" + two.substr(1),
        {.announced = 1, .records = 2, .extra_from = 7}},
-      {"more records than the register holds", sixty,
+      {"more records than the register holds",
+       sixty,
        {.announced = 60, .records = 60, .extra_from = 252}},
       // Only the register's own lines are looked at.
-      {"a damaged record beyond the count", "1\r\n" + whole + RecordLines("x", "5", "1"),
+      {"a damaged record beyond the count",
+       "1\r\n" + whole + RecordLines("x", "5", "1"),
        {.announced = 1, .records = 2, .extra_from = 7}},
   };
   for (const Case& c : cases) {
@@ -929,7 +978,8 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
       {"a whole file", TwoRecordFile("\r\n"), ""},
       {"cut short", "4" + TwoRecordFile("\r\n").substr(1),
        damaged + "в первой строке число записей 4, а в файле их только 2" + check},
-      {"no record", "3\r\n", damaged + "в первой строке число записей 3, а записей в файле нет" + check},
+      {"no record", "3\r\n",
+       damaged + "в первой строке число записей 3, а записей в файле нет" + check},
       {"cut inside the last weight", "2" + TwoRecordFile("\r\n").substr(1, 57),
        damaged + "файл обрывается на строке 11, в записи 2" + check},
       {"bad number lines",
@@ -941,18 +991,22 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
       {"at most five lines named", many_bad_ages,
        damaged + "нет числа в строках 5, 10, 15, 20, 25 и ещё 2" + check},
       {"more lines than the count", "1" + TwoRecordFile("\r\n").substr(1),
-       damaged + "после строки 6 есть ещё строки, они не загружены: в первой строке число записей 1" +
+       damaged +
+           "после строки 6 есть ещё строки, они не загружены: в первой строке число записей 1" +
            check},
       {"a count beyond the register", "51\r\n1\r\n",
-       damaged + "в первой строке число записей 51, а записей в файле нет; файл обрывается на "
-                 "строке 2, в записи 1" +
+       damaged +
+           "в первой строке число записей 51, а записей в файле нет; файл обрывается на "
+           "строке 2, в записи 1" +
            check},
-      {"more records than the register holds", [] {
+      {"more records than the register holds",
+       [] {
          std::string file = "51\r\n";
          for (int k = 0; k < 51; ++k) file += RecordLines("1", "5", "1.000000");
          return file;
        }(),
-       damaged + "в первой строке число записей 51, а реестр вмещает не больше 50: загружены первые 50" +
+       damaged +
+           "в первой строке число записей 51, а реестр вмещает не больше 50: загружены первые 50" +
            check},
       {"a stray byte in UTF-8", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
        "В файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 4). В записях он "
@@ -964,8 +1018,7 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
       {"a surrogate without its partner in UTF-16", Utf16(u"1\n1\nК\xD800\nx\n5\n4.2\n", false),
        "В файле \"dannie.txt\" 1 знак не читается как текст UTF-16 (строка 3). В записях он "
        "заменён знаком «?»."},
-      {"all at once",
-       "2\n1\n" + std::string(kCatUtf8) + "\xB9\n\xE5\xA4\xA7\n5\nheavy\n",
+      {"all at once", "2\n1\n" + std::string(kCatUtf8) + "\xB9\n\xE5\xA4\xA7\n5\nheavy\n",
        damaged + "в первой строке число записей 2, а в файле их только 1; нет числа в строке 6" +
            check +
            "\n\nВ файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 3). В записях "
@@ -985,7 +1038,7 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
 // Russian nouns take three forms after a number.
 TEST(LoadNotice, CountsStrayBytesInGoodRussian) {
   const std::pair<std::size_t, const char*> cases[] = {
-      {2, "2 байта не читаются"},   {5, "5 байтов не читаются"},  {11, "11 байтов не читаются"},
+      {2, "2 байта не читаются"},  {5, "5 байтов не читаются"},  {11, "11 байтов не читаются"},
       {21, "21 байт не читается"}, {22, "22 байта не читаются"}, {112, "112 байтов не читаются"},
   };
   for (const auto& [count, words] : cases) {

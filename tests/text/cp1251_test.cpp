@@ -210,11 +210,14 @@ TEST(Cp1251, MeasuresUtf8AsTheConverterReadsIt) {
       state = state * 1664525u + 1013904223u;
       const std::uint32_t pick = state >> 24;
       // Mostly lead and continuation bytes, so that sequences form and break.
-      bytes += static_cast<char>(pick < 32 ? 'a' : pick < 160 ? 0x80 + (pick & 0x3F) : 0xC0 + (pick & 0x3F));
+      bytes += static_cast<char>(pick < 32    ? 'a'
+                                 : pick < 160 ? 0x80 + (pick & 0x3F)
+                                              : 0xC0 + (pick & 0x3F));
     }
     SCOPED_TRACE(::testing::PrintToString(bytes));
     const text::Utf8Share measured = text::MeasureUtf8(bytes);
-    const text::Cp1251Text converted = text::Utf8ToCp1251(bytes, text::OnMalformed::kReplaceEachByte);
+    const text::Cp1251Text converted =
+        text::Utf8ToCp1251(bytes, text::OnMalformed::kReplaceEachByte);
     ASSERT_EQ(measured.beyond_ascii - measured.well_formed, converted.malformed_count);
   }
 }
@@ -229,7 +232,12 @@ TEST(Cp1251, ConvertsUtf16ToUtf8) {
       {"ASCII and Cyrillic", std::string("a\0\x1A\x04", 4), "a\xD0\x9A"},
       {"three bytes", std::string("\x2D\x4E", 2), "\xE4\xB8\xAD"},
       {"a pair of surrogates", "\x3D\xD8\x08\xDC", "\xF0\x9F\x90\x88"},
-      {"a lone high surrogate", std::string("\x3D\xD8" "a\0", 4), "\xFF" "a"},
+      {"a lone high surrogate",
+       std::string("\x3D\xD8"
+                   "a\0",
+                   4),
+       "\xFF"
+       "a"},
       {"a lone low surrogate", "\x08\xDC", "\xFF"},
       {"a high surrogate at the end", "\x3D\xD8", "\xFF"},
       {"two high surrogates, then a low one", "\x3D\xD8\x3D\xD8\x08\xDC", "\xFF\xF0\x9F\x90\x88"},
