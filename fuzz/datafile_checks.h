@@ -75,17 +75,20 @@ inline ZooTable Prepared() {
 // and writing those again must give the same bytes.
 inline void CheckRoundTrip(const ZooTable& table) {
   const std::string file = FormatDataFile(table);
-  // A register whose only bytes beyond ASCII happen to form UTF-8 is read
-  // back as UTF-8; every text then comes back as its conversion.
+  // A register whose bytes beyond ASCII happen to form mostly UTF-8 is read
+  // back as UTF-8; every text then comes back as its conversion, each byte
+  // that is no UTF-8 as "?".
   const bool as_utf8 = ReadsAsUtf8(file);
   auto expected = [as_utf8](const char* field) {
     if (!as_utf8) return std::string(field);
-    const text::Cp1251Text converted = text::Utf8ToCp1251(field);
-    Require(!converted.malformed, "text not UTF-8");
-    return converted.bytes;
+    return text::Utf8ToCp1251(field, text::OnMalformed::kReplaceEachByte).bytes;
   };
   ZooTable again = Prepared();
-  Require(ParseDataFile(again, file).ok, "a written register did not read");
+  const DataFileResult read = ParseDataFile(again, file);
+  Require(read.ok, "a written register did not read");
+  // Whatever the register holds, the file the program writes is whole.
+  Require(!read.damage.Any(), "a written register read as damaged");
+  Require(as_utf8 || read.invalid == 0, "a written register read with invalid bytes");
   CheckInvariants(again);
   Require(again.Count == table.Count, "Count changed on the round trip");
   for (int k = 0; k < table.Count; ++k) {
@@ -98,6 +101,17 @@ inline void CheckRoundTrip(const ZooTable& table) {
     CheckWeight(a.Weight, b.Weight);
   }
   if (!as_utf8) Require(FormatDataFile(again) == file, "second write differs from the first");
+}
+
+// Two loads of the same bytes tell the same about them.
+inline bool SameFindings(const DataFileResult& a, const DataFileResult& b) {
+  const FileDamage& x = a.damage;
+  const FileDamage& y = b.damage;
+  return a.missing == b.missing && a.encoding == b.encoding && a.invalid == b.invalid &&
+         a.invalid_lines == b.invalid_lines && x.announced == y.announced &&
+         x.records == y.records && x.cut_record == y.cut_record && x.cut_line == y.cut_line &&
+         x.extra_from == y.extra_from && x.no_number == y.no_number &&
+         x.more_than_number == y.more_than_number && x.out_of_range == y.out_of_range;
 }
 
 }  // namespace datafile_checks

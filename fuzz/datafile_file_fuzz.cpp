@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ZooTable parsed = Prepared();
     const DataFileResult parsed_result = ParseDataFile(parsed, bytes);
     Require(parsed_result.ok == read.ok, "the file loaded unlike its bytes");
-    Require(parsed_result.missing == read.missing, "the file loaded unlike its bytes");
+    Require(SameFindings(parsed_result, read), "the file loaded unlike its bytes");
     RequireSameRecords(loaded, parsed, "the file loaded unlike its bytes");
   }
   CheckRoundTrip(loaded);

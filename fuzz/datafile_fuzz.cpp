@@ -49,8 +49,13 @@ void CheckAnyWeight(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ZooTable table = Prepared();
-  ParseDataFile(table, std::string_view(reinterpret_cast<const char*>(data), size));
+  const DataFileResult read =
+      ParseDataFile(table, std::string_view(reinterpret_cast<const char*>(data), size));
   CheckInvariants(table);
+  // Each line named for stray bytes holds at least one.
+  Require(read.invalid_lines.size() <= read.invalid, "a line named without a stray byte");
+  Require(read.invalid == 0 || read.encoding != FileEncoding::kWindows1251,
+          "stray bytes in a file read byte for byte");
   CheckRoundTrip(table);
   CheckAnyWeight(data, size);
   return 0;

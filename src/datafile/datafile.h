@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,38 @@ inline constexpr int kNoRegisterError = -1;
 // replaces. The kernel refuses such links to other programs too.
 inline constexpr int kUntrustedLinkError = -2;
 
+// How the reader took the file's text.
+enum class FileEncoding {
+  kWindows1251,  // byte for byte, as the program writes it
+  kUtf8,         // as a text editor saves UTF-8
+  kUtf16,        // as Windows Notepad saves "Unicode", with a byte order mark
+};
+
+// What a load found that tells the file is not a whole register, although
+// it was read (lines numbered from 1). The register holds what was read.
+struct FileDamage {
+  // The number of records the first line gives, and the whole records
+  // (five lines each) that follow it.
+  std::int32_t announced = 0;
+  std::int32_t records = 0;
+  // The file breaks off inside record `cut_record` (from 1), at line
+  // `cut_line`: the record lacks lines, or its last weight lacks digits
+  // and the line end after it. 0: no record is cut off.
+  std::int32_t cut_record = 0;
+  std::int32_t cut_line = 0;
+  // The first line after the register's last record that is not blank,
+  // when the file goes on there; 0: it does not.
+  std::int32_t extra_from = 0;
+  // Number lines of the register's records (and the first line) that hold
+  // no number, a number followed by more than white space, or a number
+  // beyond what its field holds.
+  std::vector<std::int32_t> no_number = {};
+  std::vector<std::int32_t> more_than_number = {};
+  std::vector<std::int32_t> out_of_range = {};
+
+  bool Any() const;
+};
+
 struct DataFileResult {
   bool ok = true;
   // Why it failed: the system's words (strerror) for an errno value, the
@@ -44,9 +77,17 @@ struct DataFileResult {
   std::string error;
   // The errno value behind it, or kNoRegisterError or kUntrustedLinkError.
   int error_number = 0;
-  // After a load of a UTF-8 file: the characters it held that Windows-1251
-  // lacks, each once, in the order they first appear; each was read as "?".
+  // After a load of a UTF-8 or UTF-16 file: the characters it held that
+  // Windows-1251 lacks, each once, in the order they first appear; each was
+  // read as "?".
   std::vector<std::string> missing;
+  // After a load: how the text was taken, how many bytes (UTF-16: code
+  // units) were no text of that encoding, each read as "?", and on which
+  // lines they stand.
+  FileEncoding encoding = FileEncoding::kWindows1251;
+  std::size_t invalid = 0;
+  std::vector<std::int32_t> invalid_lines;
+  FileDamage damage;
 };
 
 // The exact bytes of the file for the records in use: Count, then per record
@@ -58,14 +99,17 @@ struct DataFileResult {
 // positions; infinities are "+INF"/"-INF", NaN "+NAN"/"-NAN" by its sign.
 std::string FormatDataFile(const ZooTable& table);
 
-// Fills the register from the bytes of a data file. A 0x1A byte ends the
-// data. Data that is valid UTF-8 and holds more than ASCII (as a text
-// editor that saves UTF-8 leaves the file) is read as the same letters in
-// Windows-1251, a byte order mark at its start dropped; a character that
-// Windows-1251 lacks becomes "?" and is named in the result. Any other data
-// is read byte for byte. A register of Russian words as the writer makes
-// it is never valid UTF-8: that needs every letter beyond ASCII to be a
-// capital (or one of а to ф) followed only by signs such as Ё, №, « or –.
+// Fills the register from the bytes of a data file. A 0x1A byte (in
+// UTF-16, the character U+001A) ends the data. Data that is mostly UTF-8
+// (at least three of every four of its bytes beyond ASCII form UTF-8, as a
+// text editor that saves UTF-8 leaves the file, maybe with a stray byte)
+// is read as the same letters in Windows-1251, a byte order mark at its
+// start dropped; each byte that is no UTF-8 becomes "?" and is counted in
+// the result with its line. Data that starts with a UTF-16 byte order mark
+// (either byte order) is read as UTF-16 the same way. In both, a character
+// that Windows-1251 lacks becomes "?" and is named in the result. Any other
+// data is read byte for byte. A register of Russian words as the writer
+// makes it is never mostly UTF-8 (see ReadsAsUtf8).
 // CR bytes are dropped wherever they stand, so CR LF and LF both end a
 // line. Data whose first line holds no number holds no register: the
 // table is left exactly as it was and the result says kNoRegisterError.
@@ -82,10 +126,22 @@ std::string FormatDataFile(const ZooTable& table);
 //   it held, and the next line is still the next field.
 // - Count is kept within 0..MaxRecords (below 0 gives 0, above gives
 //   MaxRecords).
-// Current and EntryMode are not touched.
+// Current and EntryMode are not touched. Afterwards the result says what
+// tells that the file was not a whole register (FileDamage); that changes
+// nothing in what was read.
 DataFileResult ParseDataFile(ZooTable& table, std::string_view bytes);
 
 // True when the reader takes `bytes` (the data before any 0x1A) for UTF-8.
+// A Windows-1251 byte beyond ASCII forms UTF-8 with the bytes after it
+// only when a capital (or а to ф) is followed by signs from 0x80 to 0xBF
+// (Ё, ё, №, «, », dashes): a small letter never continues a sequence. So
+// in a Russian word at most its capital and an "ё" after it form UTF-8,
+// and every later letter does not: a word of three letters is at most two
+// thirds UTF-8 ("Пёс"), a longer one or a register of such words less. A
+// Cyrillic letter in UTF-8 takes two bytes, so one stray byte even beside
+// a two-letter word leaves four fifths. Three quarters lies between. Data
+// that is all UTF-8 is taken whatever its letters, as before: "ЕЁ" or
+// "Рё" alone among Latin text reads as UTF-8.
 bool ReadsAsUtf8(std::string_view bytes);
 
 // Writes the register to `path` (default: dannie.txt in the current
@@ -121,6 +177,12 @@ std::string FailureReason(int error_number);
 // The notice after a load that read characters Windows-1251 lacks as "?":
 // names them, in Russian (UTF-8).
 std::string MissingCharactersNotice(const std::vector<std::string>& missing);
+
+// The one notice after a load that succeeded: what was wrong with the file,
+// the bytes that were no text of its encoding and the characters
+// Windows-1251 lacks, in Russian (UTF-8), each part a paragraph. Empty when
+// the file was read whole and as written.
+std::string LoadNotice(const DataFileResult& result);
 
 // The message written to standard output when the file cannot be opened
 // for reading: "\n Ошибка открытия файла \"dannie.txt\" ", in UTF-8, the

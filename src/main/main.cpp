@@ -330,8 +330,10 @@ void TForm1::N12Click() {
   }
   ShowCount();
   Button1Click();
-  if (!result.missing.empty()) {
-    platform::ShowWarning(this, QString::fromStdString(MissingCharactersNotice(result.missing)));
+  // The file was read, but maybe not as it was written: one notice says
+  // everything, before the keeper saves over it.
+  if (const std::string notice = LoadNotice(result); !notice.empty()) {
+    platform::ShowWarning(this, QString::fromStdString(notice));
   }
 }
 

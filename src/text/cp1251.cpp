@@ -66,6 +66,67 @@ constexpr Range kInvisible[] = {
     {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
 };
 
+// The length of the well-formed UTF-8 sequence at the start of `text`
+// (not empty, its first byte beyond ASCII), or 0 when none starts there.
+// The second byte's range rules out overlong forms, surrogates and values
+// beyond U+10FFFF.
+std::size_t WellFormedLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < low || byte > high) return 0;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+// A byte that no UTF-8 text holds.
+constexpr char kNoUtf8Byte = '\xFF';
+
+bool IsSurrogate(char32_t unit) {
+  return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+bool IsLowSurrogate(char32_t unit) {
+  return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void AppendUtf8Of(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 }  // namespace
 
 bool IsInvisible(char32_t character) {
@@ -115,17 +176,64 @@ Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed) {
   while (!utf8.empty()) {
     utf8.remove_prefix(system::AppendCp1251(utf8, result.bytes));
     if (utf8.empty()) break;
+    // The converter stops only beyond ASCII, where one byte alone is never
+    // a character.
     const std::string_view sequence = utf8.substr(0, system::SequenceLength(utf8));
-    if (!system::IsUtf8Character(sequence)) {
+    if (sequence.size() == 1 || !system::IsUtf8Character(sequence)) {
       result.malformed = true;
       if (on_malformed == OnMalformed::kStop) break;
-    } else if (seen.emplace(sequence).second) {
-      result.missing.emplace_back(sequence);
+      ++result.malformed_count;
+      result.bytes += '?';
+      utf8.remove_prefix(on_malformed == OnMalformed::kReplaceEachByte ? 1 : sequence.size());
+      continue;
     }
+    if (seen.emplace(sequence).second) result.missing.emplace_back(sequence);
     result.bytes += '?';
     utf8.remove_prefix(sequence.size());
   }
   return result;
+}
+
+Utf8Share MeasureUtf8(std::string_view bytes) {
+  Utf8Share share;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t length = WellFormedLength(bytes.substr(i));
+    const std::size_t taken = length == 0 ? 1 : length;
+    share.beyond_ascii += taken;
+    share.well_formed += length;
+    i += taken;
+  }
+  return share;
+}
+
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
+  auto unit_at = [&](std::size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
+                                             : static_cast<char32_t>((first << 8) | second);
+  };
+  std::string out;
+  out.reserve(bytes.size() + bytes.size() / 2);
+  std::size_t i = 0;
+  for (; i + 2 <= bytes.size(); i += 2) {
+    const char32_t unit = unit_at(i);
+    if (!IsSurrogate(unit)) {
+      AppendUtf8Of(unit, out);
+    } else if (unit < 0xDC00 && i + 4 <= bytes.size() && IsLowSurrogate(unit_at(i + 2))) {
+      AppendUtf8Of(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00), out);
+      i += 2;
+    } else {
+      out += kNoUtf8Byte;
+    }
+  }
+  if (i < bytes.size()) out += kNoUtf8Byte;  // an odd byte at the end
+  return out;
 }
 
 std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most) {

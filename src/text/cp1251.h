@@ -26,17 +26,38 @@ struct Cp1251Text {
   // The input held bytes that are no UTF-8 (overlong forms, surrogates,
   // stray or cut sequences, values beyond U+10FFFF).
   bool malformed = false;
+  // How many "?" stand for malformed input rather than for a character.
+  std::size_t malformed_count = 0;
 };
 
 // What a conversion does at the first malformed UTF-8 sequence.
 enum class OnMalformed {
-  kReplace,  // puts "?" in its place and goes on
-  kStop,     // stops there, for a caller that wants nothing but valid UTF-8
+  kReplace,          // puts one "?" for the sequence and goes on
+  kReplaceEachByte,  // puts one "?" for each of its bytes and goes on
+  kStop,             // stops there, for a caller that wants nothing but valid UTF-8
 };
 
 // UTF-8 text as Windows-1251, with what could not be converted. No near
 // letter stands in for a missing one: "é" is missing, never "e".
 Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed = OnMalformed::kReplace);
+
+// How much of a text is UTF-8: of its bytes beyond ASCII, how many belong
+// to well-formed UTF-8 sequences (no overlong forms, surrogates or values
+// beyond U+10FFFF). A byte that is not part of one is ill-formed on its own,
+// as OnMalformed::kReplaceEachByte counts it.
+struct Utf8Share {
+  std::size_t beyond_ascii = 0;
+  std::size_t well_formed = 0;
+};
+Utf8Share MeasureUtf8(std::string_view bytes);
+
+enum class ByteOrder { kLittleEndian, kBigEndian };
+
+// UTF-16 bytes (without their byte order mark) as UTF-8. A surrogate
+// without its partner and an odd byte at the end are no character: each
+// becomes the byte 0xFF, which UTF-8 never holds, so that a conversion to
+// Windows-1251 takes it as one malformed byte.
+std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 
 // The characters for a message: "«大», «熊», «猫»", at most `most` of them,
 // then " и ещё N" for the rest. A combining mark, which cannot be seen

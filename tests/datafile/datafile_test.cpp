@@ -588,11 +588,14 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
   const std::string cases[] = {
       OneRecordFile(kCat, kSima),                   // Windows-1251
       OneRecordFile("\xA8\xE6", "\xB8\xE6"),        // "Ёж", "ёж" in Windows-1251
-      OneRecordFile(kCatUtf8, "\xC0\xAF"),          // an overlong sequence
-      OneRecordFile(kCatUtf8, "\xED\xA0\x80"),      // a surrogate
-      OneRecordFile(kCatUtf8, "\xF4\x90\x80\x80"),  // beyond U+10FFFF
-      OneRecordFile(kCatUtf8, "\xD0"),              // a sequence cut short
+      OneRecordFile(kCatUtf8, "\xF4\x90\x80\x80"),  // beyond U+10FFFF: under 3/4 UTF-8
       "\xEF\xBB\xBF" + OneRecordFile(kCat, kSima),  // a mark before Windows-1251
+      // Russian words whose capital and "ё" (or a sign) form UTF-8: at most
+      // two thirds of their bytes do.
+      OneRecordFile("Dog", "\xCF\xB8\xF1"),                       // "Пёс"
+      OneRecordFile("\xC2\xD1\xA8", "cat"),                       // "ВСЁ"
+      OneRecordFile("\xAB\xDF\xBB", "\xCB\xB8\xE2\xE0"),          // "«Я»", "Лёва"
+      OneRecordFile("\xD1\xB8\xEC\xE0", "\xD4\xB8\xE4\xEE\xF0"),  // "Сёма", "Фёдор"
   };
   for (const std::string& file : cases) {
     SCOPED_TRACE(::testing::PrintToString(file));
@@ -638,6 +641,134 @@ TEST_F(Reader, ReadsUtf8FilesWithMissingCharactersAsQuestionMarks) {
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.missing, c.missing);
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
+  }
+}
+
+// A UTF-8 file with a few bytes that are no UTF-8 (a letter pasted from a
+// Windows-1251 file, a file cut inside a letter) is still read as UTF-8:
+// each such byte becomes "?", and the result counts them with their lines.
+TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string species;
+    std::string nickname;
+    std::size_t invalid;
+    std::vector<std::int32_t> lines;
+  };
+  const Case cases[] = {
+      {"a Windows-1251 sign after a letter",
+       OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
+       kCat,
+       std::string(kSima) + "?",
+       1,
+       {4}},
+      {"an overlong sequence", OneRecordFile(kCatUtf8, "\xC0\xAF"), kCat, "??", 2, {4}},
+      {"a surrogate", OneRecordFile(kCatUtf8, "\xED\xA0\x80"), kCat, "???", 3, {4}},
+      {"a sequence cut short", OneRecordFile(kCatUtf8, "\xD0"), kCat, "?", 1, {4}},
+      {"a Windows-1251 letter in each text",
+       OneRecordFile(std::string(kCatUtf8) + "\xE0", "\xC0" + std::string(kSimaUtf8)),
+       std::string(kCat) + "?",
+       "?" + std::string(kSima),
+       2,
+       {3, 4}},
+      {"a mark, then a stray byte",
+       "\xEF\xBB\xBF" + OneRecordFile(kCatUtf8, "\xFF"),
+       kCat,
+       "?",
+       1,
+       {4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ASSERT_TRUE(ReadsAsUtf8(c.file));
+    const DataFileResult result = ParseDataFile(table, c.file);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.encoding, FileEncoding::kUtf8);
+    EXPECT_EQ(result.invalid, c.invalid);
+    EXPECT_EQ(result.invalid_lines, c.lines);
+    EXPECT_TRUE(result.missing.empty());
+    EXPECT_FALSE(result.damage.Any());
+    ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
+  }
+  // A file cut inside its last letter: the part is one stray byte.
+  SetUp();
+  const DataFileResult cut =
+      ParseDataFile(table, "1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
+  EXPECT_EQ(cut.invalid, 1u);
+  EXPECT_EQ(cut.invalid_lines, std::vector<std::int32_t>{4});
+  EXPECT_STREQ(table.Slots[0].Nickname, "\xD1?");
+}
+
+// A file Windows Notepad saved as "Unicode": UTF-16 after a byte order mark,
+// in either byte order.
+std::string Utf16(const std::u16string& text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? high : low;
+    bytes += big_endian ? low : high;
+  }
+  return bytes;
+}
+
+TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
+  struct Case {
+    const char* what;
+    std::u16string text;
+    std::string tail;  // raw bytes after the text
+    std::string species;
+    std::string nickname;
+    std::vector<std::string> missing;
+    std::size_t invalid;
+  };
+  // "К" is 1A 04 in little-endian UTF-16: no end-of-data mark.
+  const Case cases[] = {
+      {"letters", u"1\r\n1\r\nКошка\r\nСима\r\n5\r\n4.200000\r\n", "", kCat, kSima, {}, 0},
+      {"a letter 1251 lacks and a pair of surrogates",
+       u"1\n1\nКот 大\n🐈\n5\n4.2\n",
+       "",
+       "\xCA\xEE\xF2 ?",
+       "?",
+       {"\xE5\xA4\xA7", "\xF0\x9F\x90\x88"},
+       0},
+      {"surrogates without partners",
+       u"1\n1\nК\xD800от\n\xDC00\n5\n4.2\n",
+       "",
+       "\xCA?\xEE\xF2",
+       "?",
+       {},
+       2},
+      {"the end-of-data mark",
+       u"1\n1\nКошка\nСима\n5\n4.2\n\x1A"
+       u"7\n",
+       "",
+       kCat,
+       kSima,
+       {},
+       0},
+  };
+  for (const bool big_endian : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (big_endian ? ", big-endian" : ", little-endian"));
+      SetUp();
+      const DataFileResult result = ParseDataFile(table, Utf16(c.text, big_endian) + c.tail);
+      ASSERT_TRUE(result.ok) << result.error;
+      EXPECT_EQ(result.encoding, FileEncoding::kUtf16);
+      EXPECT_EQ(table.Count, 1);
+      ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
+      EXPECT_EQ(result.missing, c.missing);
+      EXPECT_EQ(result.invalid, c.invalid);
+      EXPECT_FALSE(result.damage.Any());
+    }
+    // An odd byte at the end is no character.
+    SetUp();
+    const DataFileResult odd = ParseDataFile(table, Utf16(u"1\n1\nКот\nx", big_endian) + "\x04");
+    EXPECT_EQ(odd.invalid, 1u);
+    EXPECT_EQ(odd.invalid_lines, std::vector<std::int32_t>{4});
+    EXPECT_STREQ(table.Slots[0].Nickname, "x?");
   }
 }
 
@@ -694,6 +825,247 @@ TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {
   ZooTable built_in;
   built_in.LoadInitialRecords();
   EXPECT_FALSE(ReadsAsUtf8(FormatDataFile(built_in)));
+}
+
+// ---------------------------------------------------------------------------
+// Telling a damaged file
+
+void ExpectDamage(const FileDamage& actual, const FileDamage& expected) {
+  EXPECT_EQ(actual.announced, expected.announced);
+  EXPECT_EQ(actual.records, expected.records);
+  EXPECT_EQ(actual.cut_record, expected.cut_record);
+  EXPECT_EQ(actual.cut_line, expected.cut_line);
+  EXPECT_EQ(actual.extra_from, expected.extra_from);
+  EXPECT_EQ(actual.no_number, expected.no_number);
+  EXPECT_EQ(actual.more_than_number, expected.more_than_number);
+  EXPECT_EQ(actual.out_of_range, expected.out_of_range);
+}
+
+// A record of the file, its five lines each ending in CR LF.
+std::string RecordLines(const std::string& number, const std::string& age,
+                        const std::string& weight) {
+  return number + "\r\n" + kCat + "\r\n" + kSima + "\r\n" + age + "\r\n" + weight + "\r\n";
+}
+
+// The load reads every file as before; the result says what tells that the
+// file was no whole register.
+TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
+  const std::string two = TwoRecordFile("\r\n");
+  const std::string whole = RecordLines("1", "5", "4.200000");
+  std::string sixty = "60\r\n";
+  for (int i = 0; i < 60; ++i) sixty += whole;
+  struct Case {
+    const char* what;
+    std::string file;
+    FileDamage damage;
+  };
+  const Case cases[] = {
+      {"whole", two, {.announced = 2, .records = 2}},
+      {"whole, LF and no last line end",
+       TwoRecordFile("\n", false),
+       {.announced = 2, .records = 2}},
+      {"whole, blank lines after it", two + "\r\n \t\r\n\r\n", {.announced = 2, .records = 2}},
+      {"whole, end-of-data mark after it",
+       two + "\x1A"
+             "garbage",
+       {.announced = 2, .records = 2}},
+      {"a hand-written weight with its line end",
+       "1\r\n" + RecordLines("1", "5", "12"),
+       {.announced = 1, .records = 1}},
+      {"a whole last weight without its line end",
+       "1\r\n" + RecordLines("1", "5", "4.200000\r"),
+       {.announced = 1, .records = 1}},
+      {"cut short: four records announced, two follow",
+       "4" + two.substr(1),
+       {.announced = 4, .records = 2}},
+      {"no record at all", "3\r\n", {.announced = 3, .records = 0}},
+      {"weight cut from 12.500000 to 12",
+       "1\r\n1\r\ns\r\nn\r\n5\r\n12",
+       {.announced = 1, .records = 1, .cut_record = 1, .cut_line = 6}},
+      {"a record cut off after its species",
+       two.substr(0, two.find(kHippo) + 9),
+       {.announced = 2, .records = 1, .cut_record = 2, .cut_line = 8}},
+      {"a record cut off by the end-of-data mark",
+       "1\r\n1\r\n" + std::string(kCat) + "\x1A\r\n" + kSima + "\r\n5\r\n4.2\r\n",
+       {.announced = 1, .records = 0, .cut_record = 1, .cut_line = 3}},
+      {"12 years where the age belongs",
+       "1\r\n" + RecordLines("1", "12 \xEB\xE5\xF2", "4.200000"),
+       {.announced = 1, .records = 1, .more_than_number = {5}}},
+      {"a word where the weight belongs",
+       "1\r\n" + RecordLines("1", "5", "heavy"),
+       {.announced = 1, .records = 1, .no_number = {6}}},
+      {"a decimal comma",
+       "1\r\n" + RecordLines("1", "5", "4,200000"),
+       {.announced = 1, .records = 1, .more_than_number = {6}}},
+      {"an empty number line and a fraction for an age",
+       "2\r\n" + RecordLines("", "7.5", "1.000000") + RecordLines("2", "5", "1.000000"),
+       {.announced = 2, .records = 2, .no_number = {2}, .more_than_number = {5}}},
+      {"numbers beyond 32 bits",
+       "1\r\n" + RecordLines("2147483648", "-2147483649", "1.000000"),
+       {.announced = 1, .records = 1, .out_of_range = {2, 5}}},
+      {"the extremes of 32 bits",
+       "1\r\n" + RecordLines("-2147483648", "2147483647", "1.000000"),
+       {.announced = 1, .records = 1}},
+      {"more than a count",
+       "1 record\r\n" + whole,
+       {.announced = 1, .records = 1, .more_than_number = {1}}},
+      {"a negative count", "-1\r\n", {.announced = -1, .records = 0, .out_of_range = {1}}},
+      {"records beyond the count",
+       "1" + two.substr(1),
+       {.announced = 1, .records = 2, .extra_from = 7}},
+      {"more records than the register holds",
+       sixty,
+       {.announced = 60, .records = 60, .extra_from = 252}},
+      // Only the register's own lines are looked at.
+      {"a damaged record beyond the count",
+       "1\r\n" + whole + RecordLines("x", "5", "1"),
+       {.announced = 1, .records = 2, .extra_from = 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    ZooTable expected = table;
+    ParseDataFile(expected, c.file);
+    const DataFileResult result = ParseDataFile(table, c.file);
+    ASSERT_TRUE(result.ok);
+    ExpectDamage(result.damage, c.damage);
+    ExpectSameTable(table, expected);
+  }
+}
+
+// Whatever register the program writes reads back with nothing to tell.
+TEST(DamageCheck, FindsNothingInWhatTheWriterWrites) {
+  std::vector<ZooTable> registers(5);
+  registers[0].LoadInitialRecords();
+  registers[1].Count = 0;
+  registers[2].Count = 8;
+  const double weights[] = {kInf, -kInf, kNan, -kNan, 1e300, -0.0, 1e-9, 12.5};
+  for (int k = 0; k < 8; ++k) {
+    Store(registers[2], k, -k, k % 2 ? kPolarBear : "", k % 3 ? " " : "12 apples", 2147483647,
+          weights[k]);
+  }
+  registers[3].Count = MaxRecords;
+  for (int k = 0; k < MaxRecords; ++k) {
+    Store(registers[3], k, k, "a b", "", -2147483647 - 1, -std::numeric_limits<double>::max());
+  }
+  registers[4].Count = 1;
+  Store(registers[4], 0, 1, "", "", 0, 0.0);
+  for (std::size_t i = 0; i < registers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ZooTable read;
+    const DataFileResult result = ParseDataFile(read, FormatDataFile(registers[i]));
+    ASSERT_TRUE(result.ok);
+    EXPECT_FALSE(result.damage.Any());
+    EXPECT_EQ(result.invalid, 0u);
+    EXPECT_EQ(LoadNotice(result), "");
+  }
+}
+
+// One notice after a load says all there is to say, each part a paragraph.
+TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
+  const std::string damaged = "Файл \"dannie.txt\" повреждён: ";
+  const std::string check =
+      ". Записи загружены в том виде, в каком их удалось прочитать; проверьте их, прежде чем "
+      "сохранять.";
+  std::string many_bad_ages = "7\r\n";
+  for (int k = 0; k < 7; ++k) many_bad_ages += RecordLines("1", "old", "1.000000");
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string notice;
+  };
+  const Case cases[] = {
+      {"a whole file", TwoRecordFile("\r\n"), ""},
+      {"cut short", "4" + TwoRecordFile("\r\n").substr(1),
+       damaged + "в первой строке число записей 4, а в файле их только 2" + check},
+      {"no record", "3\r\n",
+       damaged + "в первой строке число записей 3, а записей в файле нет" + check},
+      {"cut inside the last weight", "2" + TwoRecordFile("\r\n").substr(1, 57),
+       damaged + "файл обрывается на строке 11, в записи 2" + check},
+      {"bad number lines",
+       "2\r\n" + RecordLines("x", "12 \xEB\xE5\xF2", "4,2") + RecordLines("9999999999", "", "1"),
+       damaged +
+           "нет числа в строках 2, 10; после числа лишний текст в строках 5, 6; число вне "
+           "допустимых пределов в строке 7" +
+           check},
+      {"at most five lines named", many_bad_ages,
+       damaged + "нет числа в строках 5, 10, 15, 20, 25 и ещё 2" + check},
+      {"more lines than the count", "1" + TwoRecordFile("\r\n").substr(1),
+       damaged +
+           "после строки 6 есть ещё строки, они не загружены: в первой строке число записей 1" +
+           check},
+      {"a count beyond the register", "51\r\n1\r\n",
+       damaged +
+           "в первой строке число записей 51, а записей в файле нет; файл обрывается на "
+           "строке 2, в записи 1" +
+           check},
+      {"more records than the register holds",
+       [] {
+         std::string file = "51\r\n";
+         for (int k = 0; k < 51; ++k) file += RecordLines("1", "5", "1.000000");
+         return file;
+       }(),
+       damaged +
+           "в первой строке число записей 51, а реестр вмещает не больше 50: загружены первые 50" +
+           check},
+      {"a stray byte in UTF-8", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
+       "В файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 4). В записях он "
+       "заменён знаком «?»."},
+      {"stray bytes on two lines",
+       OneRecordFile(std::string(kCatUtf8) + "\xE0\xE0", std::string(kSimaUtf8) + "\xB9"),
+       "В файле \"dannie.txt\" 3 байта не читаются как текст UTF-8 (строки 3, 4). В записях они "
+       "заменены знаком «?»."},
+      {"a surrogate without its partner in UTF-16", Utf16(u"1\n1\nК\xD800\nx\n5\n4.2\n", false),
+       "В файле \"dannie.txt\" 1 знак не читается как текст UTF-16 (строка 3). В записях он "
+       "заменён знаком «?»."},
+      {"all at once", "2\n1\n" + std::string(kCatUtf8) + "\xB9\n\xE5\xA4\xA7\n5\nheavy\n",
+       damaged + "в первой строке число записей 2, а в файле их только 1; нет числа в строке 6" +
+           check +
+           "\n\nВ файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 3). В записях "
+           "он заменён знаком «?»."
+           "\n\nВ файле \"dannie.txt\" есть знаки, которых нет в кодировке Windows-1251: «大». В "
+           "записях они заменены знаком «?»."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZooTable table;
+    const DataFileResult result = ParseDataFile(table, c.file);
+    ASSERT_TRUE(result.ok);
+    EXPECT_EQ(LoadNotice(result), c.notice);
+  }
+}
+
+// Russian nouns take three forms after a number.
+TEST(LoadNotice, CountsStrayBytesInGoodRussian) {
+  const std::pair<std::size_t, const char*> cases[] = {
+      {2, "2 байта не читаются"},  {5, "5 байтов не читаются"},  {11, "11 байтов не читаются"},
+      {21, "21 байт не читается"}, {22, "22 байта не читаются"}, {112, "112 байтов не читаются"},
+  };
+  for (const auto& [count, words] : cases) {
+    DataFileResult result;
+    result.encoding = FileEncoding::kUtf8;
+    result.invalid = count;
+    result.invalid_lines = {3};
+    EXPECT_NE(LoadNotice(result).find(words), std::string::npos) << LoadNotice(result);
+  }
+}
+
+// A file full of characters Windows-1251 lacks: the notice names twenty of
+// them and counts the rest, so that it stays readable.
+TEST(LoadNotice, NamesAtMostTwentyMissingCharacters) {
+  std::vector<std::string> missing;
+  std::string named;
+  for (int i = 0; i < 23; ++i) {
+    missing.push_back("\xC3" + std::string(1, static_cast<char>(0x80 + i)));  // À, Á, ...
+    if (i < 20) named += (i > 0 ? ", «" : "«") + missing.back() + "»";
+  }
+  const std::string expected =
+      "В файле \"dannie.txt\" есть знаки, которых нет в кодировке Windows-1251: " + named +
+      " и ещё 3. В записях они заменены знаком «?».";
+  EXPECT_EQ(MissingCharactersNotice(missing), expected);
+  DataFileResult result;
+  result.missing = missing;
+  EXPECT_EQ(LoadNotice(result), expected);
 }
 
 // Every errno value a file command can return has a Russian reason; one no

@@ -1213,6 +1213,48 @@ class CardWindowTest : public QObject {
                  "«大», «熊», «猫», «é». В записях они заменены знаком «?».")});
   }
 
+  // A damaged UTF-8 file still loads, as far as it can be read, and one
+  // message after the load tells all that was wrong with it.
+  void loadingADamagedFileTellsWhatWasWrongOnce() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    QByteArray file = QStringLiteral("4\r\n1\r\nКошка\r\nСима").toUtf8();
+    file += "\xB9\r\n5\r\n4.2\r\n2\r\n";
+    file += QStringLiteral("大熊猫\r\nБим\r\n8\r\n12").toUtf8();
+    PutDataFile(dir, file);
+    AnswerDialogs(QStringLiteral("OK"));
+    Trigger("N12");
+    QCOMPARE(Form1->Table.Count, 4);
+    QCOMPARE(Card(), (QStringList{"1", "Кошка", "Сима?", "5", "4.2", "4"}));
+    VerifySlot(1, 2, "???", "Бим", 8, 12);
+    QCOMPARE(dialog_texts_.size(), 1);
+    QCOMPARE(dialog_texts_[0],
+             QStringLiteral(
+                 "Файл \"dannie.txt\" повреждён: в первой строке число записей 4, а в файле их "
+                 "только 2; файл обрывается на строке 11, в записи 2. Записи загружены в том виде, "
+                 "в каком их удалось прочитать; проверьте их, прежде чем сохранять.\n\n"
+                 "В файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 4). В записях "
+                 "он заменён знаком «?».\n\n"
+                 "В файле \"dannie.txt\" есть знаки, которых нет в кодировке Windows-1251: «大», "
+                 "«熊», «猫». В записях они заменены знаком «?»."));
+  }
+
+  // Windows Notepad saves "Unicode" as UTF-16 with a byte order mark.
+  void loadingAFileSavedAsUtf16() {
+    QTemporaryDir dir;
+    CurrentDirectory here(dir.path());
+    const QString text = QStringLiteral("1\r\n3\r\nБелый медведь\r\nУмка\r\n4\r\n410.500000\r\n");
+    QByteArray file("\xFF\xFE");
+    for (const QChar c : text) {
+      file += static_cast<char>(c.unicode() & 0xFF);
+      file += static_cast<char>(c.unicode() >> 8);
+    }
+    PutDataFile(dir, file);
+    Trigger("N12");
+    QVERIFY(dialog_texts_.isEmpty());
+    QCOMPARE(Card(), (QStringList{"3", "Белый медведь", "Умка", "4", "410.5", "1"}));
+  }
+
   // A file that does not start with a number holds no register: the load
   // changes nothing and says so, as for a file that cannot be opened.
   void loadingAFileWithoutARegisterChangesNothing() {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -149,6 +151,105 @@ TEST(Cp1251, ConvertsTextsWithoutBestFit) {
     EXPECT_EQ(result.bytes, c.bytes);
     EXPECT_EQ(result.missing.empty(), c.bytes.find('?') == std::string::npos);
     EXPECT_FALSE(result.malformed);
+  }
+}
+
+// Each byte that is no UTF-8 becomes one "?", and only those are counted
+// as malformed; a character 1251 lacks is one "?" however long.
+TEST(Cp1251, ReplacesEachMalformedByte) {
+  struct Case {
+    const char* what;
+    std::string utf8;
+    std::string bytes;
+    std::size_t malformed;
+  };
+  const Case cases[] = {
+      {"valid", "\xD0\x9A\xE4\xB8\xAD", "\xCA?", 0},
+      {"a stray byte", "\xD0\x9A\xB9z", "\xCA?z", 1},
+      {"an overlong form", "a\xC0\xAFz", "a??z", 2},
+      {"a surrogate", "a\xED\xA0\x80z", "a???z", 3},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "????", 4},
+      {"cut short before a letter", "\xE2\x80\xD0\x9A", "??\xCA", 2},
+      {"cut short at the end", "\xD0\x9A\xF0\x9F\x90", "\xCA???", 3},
+      {"Windows-1251 bytes", "\xCA\xEE\xF8", "???", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const text::Cp1251Text result = text::Utf8ToCp1251(c.utf8, text::OnMalformed::kReplaceEachByte);
+    EXPECT_EQ(result.bytes, c.bytes);
+    EXPECT_EQ(result.malformed_count, c.malformed);
+    EXPECT_EQ(result.malformed, c.malformed > 0);
+  }
+}
+
+// The measure of how much of a text is UTF-8 agrees with the system's
+// converter byte for byte: what it calls ill-formed the converter reads
+// as malformed, whatever the bytes.
+TEST(Cp1251, MeasuresUtf8AsTheConverterReadsIt) {
+  const std::pair<std::string, text::Utf8Share> cases[] = {
+      {"", {0, 0}},
+      {"plain", {0, 0}},
+      {"\xD0\x9A\xD0\xBE", {4, 4}},
+      {"\xCA\xEE\xF8\xEA\xE0", {5, 0}},  // "Кошка" in Windows-1251
+      {"\xCF\xB8\xF1", {3, 2}},          // "Пёс" in Windows-1251
+      {"\xE0\xA0\x80\xE0\x9F\x80", {6, 3}},
+      {"\xED\x9F\xBF\xED\xA0\x80", {6, 3}},
+      {"\xF0\x90\x80\x80\xF0\x8F\xBF\xBF\xF4\x8F\xBF\xBF\xF4\x90\x80\x80", {16, 8}},
+      {"\xC1\xBF\xC2\x80", {4, 2}},
+  };
+  for (const auto& [bytes, share] : cases) {
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const text::Utf8Share measured = text::MeasureUtf8(bytes);
+    EXPECT_EQ(measured.beyond_ascii, share.beyond_ascii);
+    EXPECT_EQ(measured.well_formed, share.well_formed);
+  }
+  std::uint32_t state = 7;
+  for (int round = 0; round < 3000; ++round) {
+    std::string bytes;
+    for (int i = 0; i < 12; ++i) {
+      state = state * 1664525u + 1013904223u;
+      const std::uint32_t pick = state >> 24;
+      // Mostly lead and continuation bytes, so that sequences form and break.
+      bytes += static_cast<char>(pick < 32    ? 'a'
+                                 : pick < 160 ? 0x80 + (pick & 0x3F)
+                                              : 0xC0 + (pick & 0x3F));
+    }
+    SCOPED_TRACE(::testing::PrintToString(bytes));
+    const text::Utf8Share measured = text::MeasureUtf8(bytes);
+    const text::Cp1251Text converted =
+        text::Utf8ToCp1251(bytes, text::OnMalformed::kReplaceEachByte);
+    ASSERT_EQ(measured.beyond_ascii - measured.well_formed, converted.malformed_count);
+  }
+}
+
+TEST(Cp1251, ConvertsUtf16ToUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // little-endian
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"ASCII and Cyrillic", std::string("a\0\x1A\x04", 4), "a\xD0\x9A"},
+      {"three bytes", std::string("\x2D\x4E", 2), "\xE4\xB8\xAD"},
+      {"a pair of surrogates", "\x3D\xD8\x08\xDC", "\xF0\x9F\x90\x88"},
+      {"a lone high surrogate",
+       std::string("\x3D\xD8"
+                   "a\0",
+                   4),
+       "\xFF"
+       "a"},
+      {"a lone low surrogate", "\x08\xDC", "\xFF"},
+      {"a high surrogate at the end", "\x3D\xD8", "\xFF"},
+      {"two high surrogates, then a low one", "\x3D\xD8\x3D\xD8\x08\xDC", "\xFF\xF0\x9F\x90\x88"},
+      {"an odd byte at the end", std::string("a\0b", 3), "a\xFF"},
+      {"U+0000", std::string("\0\0", 2), std::string("\0", 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(text::Utf16ToUtf8(c.bytes, text::ByteOrder::kLittleEndian), c.utf8);
+    std::string swapped = c.bytes;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    EXPECT_EQ(text::Utf16ToUtf8(swapped, text::ByteOrder::kBigEndian), c.utf8);
   }
 }
 
