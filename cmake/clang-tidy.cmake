@@ -16,6 +16,11 @@ endif()
 find_program(ZOO_CLANG_TIDY NAMES clang-tidy clang-tidy-14
              DOC "clang-tidy, for the tests labelled tidy (Debian package clang-tidy)")
 
+# The card window's source takes clang-tidy up to about 40 s of processor time
+# (the Qt headers are parsed and checked in full); on a two-core machine
+# shared with a whole test run and other builds that has taken over 150 s.
+set(ZOO_TIDY_TIMEOUT 600 CACHE STRING "Seconds after which a clang-tidy test fails as hanging")
+
 # The sources of every target defined under src/.
 function(zoo_sources_of_src out)
   set(sources "")
@@ -51,8 +56,5 @@ foreach(source IN LISTS zoo_tidy_sources)
     # Missing, the check fails rather than passing unseen.
     add_test(NAME ${test} COMMAND sh -c "echo 'clang-tidy not found: scripts/install-deps installs it' >&2; exit 1")
   endif()
-  set_tests_properties(${test} PROPERTIES LABELS tidy)
-  if(DEFINED ZOO_TEST_TIMEOUT)
-    set_tests_properties(${test} PROPERTIES TIMEOUT ${ZOO_TEST_TIMEOUT})
-  endif()
+  set_tests_properties(${test} PROPERTIES LABELS tidy TIMEOUT ${ZOO_TIDY_TIMEOUT})
 endforeach()
