@@ -1,8 +1,8 @@
 ﻿; Installer of База Зоопарк for 64-bit Windows, built with NSIS 3:
 ;
-;   makensis -DVERSION=1.0.0 -DZOO_EXE=path/zoo.exe \
+;   makensis -DVERSION=X.Y.Z -DZOO_EXE=path/zoo.exe \
 ;            -DLICENSE_FILE=path/LICENSE.txt -DREADME_FILE=path/readme-ru.txt \
-;            -DOUTFILE=path/zoo-register-1.0.0-setup-x64.exe zoo.nsi
+;            -DOUTFILE=path/zoo-register-X.Y.Z-setup-x64.exe zoo.nsi
 ;
 ; LICENSE_FILE and README_FILE are the Windows copies (CR LF, the read-me as
 ; UTF-8 with a byte order mark) that windows-package.cmake makes.
