@@ -402,6 +402,8 @@ int SaveFile(const char* path, std::string_view bytes) {
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
     }));
   }
+  // What is left of a failed save goes, once a scanner that looks at it
+  // lets go; the wait above may have used up the time already.
   if (error != 0) {
     Patience().Retry([&] { return LastErrorOr(DeleteFileW(new_name.c_str()) != 0); });
   }
