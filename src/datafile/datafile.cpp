@@ -583,6 +583,10 @@ std::string FailureReason(int error_number) {
       return "в файле нет данных реестра";
     case kUntrustedLinkError:
       return "это символическая ссылка другого пользователя в общей папке";
+    case kFileInUseError:
+      return "файл открыт другой программой";
+    case kReadOnlyFileError:
+      return "файл только для чтения";
     case ENOENT:
       return "файл не найден";
     case EACCES:

@@ -37,6 +37,12 @@ inline constexpr int kNoRegisterError = -1;
 // followed, it would let that user choose which file of ours the save
 // replaces. The kernel refuses such links to other programs too.
 inline constexpr int kUntrustedLinkError = -2;
+// Another program keeps the file open and lets no one else replace or read
+// it (a spreadsheet that has it open, say); holds of a moment are waited
+// out before this is said.
+inline constexpr int kFileInUseError = -3;
+// The file is marked read-only (on Windows): a save does not write over it.
+inline constexpr int kReadOnlyFileError = -4;
 
 // How the reader took the file's text.
 enum class FileEncoding {
@@ -75,7 +81,7 @@ struct DataFileResult {
   // Why it failed: the system's words (strerror) for an errno value, the
   // Russian reason for one of the data file's own failures.
   std::string error;
-  // The errno value behind it, or kNoRegisterError or kUntrustedLinkError.
+  // The errno value behind it, or one of the data file's own codes above.
   int error_number = 0;
   // After a load of a UTF-8 or UTF-16 file: the characters it held that
   // Windows-1251 lacks, each once, in the order they first appear; each was
@@ -154,8 +160,11 @@ bool ReadsAsUtf8(std::string_view bytes);
 // replaced: a folder gives EISDIR, a device, pipe or socket EINVAL. The
 // backup follows the same rules, and one that may not be made is skipped.
 // The new file keeps the permissions of the one it replaces, and its owner
-// where the system allows. On any failure the old file is left as it was,
-// the temporary is removed and the result says why.
+// where the system allows. On Windows a file marked read-only is not
+// written over (kReadOnlyFileError), and a file another program holds is
+// waited for about two seconds before the save gives up (kFileInUseError).
+// On any failure the old file is left as it was, the temporary is removed
+// and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
 // Reads `path` into the register. Only regular files are read, and only
@@ -165,8 +174,9 @@ DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFile
 // access refused, a directory or device, an I/O error) or holds no register
 // (kNoRegisterError), the register is left exactly as it was,
 // OpenErrorMessage() goes to standard output and the result says why; the
-// caller shows that to the user as well. The result names the characters
-// a UTF-8 file held that Windows-1251 lacks.
+// caller shows that to the user as well. A file another program holds is
+// waited for as by WriteDataFile. The result names the characters a UTF-8
+// file held that Windows-1251 lacks.
 DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName);
 
 // Why a file command failed, in Russian (UTF-8), for every value

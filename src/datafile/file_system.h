@@ -1,7 +1,8 @@
 // The data file's only contact with the operating system. One implementation
 // per system: file_system_posix.cpp and file_system_windows.cpp.
 // Every function returns 0 on success, else an errno value (ENOENT, EACCES,
-// EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) or kUntrustedLinkError that says
+// EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) or one of the data file's own
+// codes (kUntrustedLinkError, kFileInUseError, kReadOnlyFileError) that says
 // why, so that the windows explain a failure in the same Russian words on
 // every system. Values a user need not tell apart are folded into one: a
 // full quota is ENOSPC, a socket or a device without a driver EINVAL.

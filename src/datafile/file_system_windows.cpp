@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
+#include "datafile/datafile.h"
 #include "datafile/file_system.h"
 
 namespace datafile_os {
@@ -27,6 +29,8 @@ constexpr std::size_t kTagLetters = 6;
 
 int ErrnoOf(DWORD error) {
   switch (error) {
+    case ERROR_SUCCESS:
+      return 0;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:
@@ -35,9 +39,10 @@ int ErrnoOf(DWORD error) {
     case ERROR_INVALID_NAME:
     case ERROR_DIRECTORY:
       return ENOENT;
-    case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
+      return kFileInUseError;
+    case ERROR_ACCESS_DENIED:
     case ERROR_NETWORK_ACCESS_DENIED:
     case ERROR_PRIVILEGE_NOT_HELD:
       return EACCES;
@@ -59,6 +64,49 @@ int ErrnoOf(DWORD error) {
 int LastErrno() {
   return ErrnoOf(GetLastError());
 }
+
+DWORD LastErrorOr(bool succeeded) {
+  return succeeded ? ERROR_SUCCESS : GetLastError();
+}
+
+// Errors that another program's hold on a file gives, and that pass when it
+// lets go. A file on its way out (deleted while someone still has it open)
+// refuses all access until then.
+bool MayPassSoon(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+         error == ERROR_ACCESS_DENIED;
+}
+
+// Other programs open a file for a moment: a virus scanner or a sync client
+// (OneDrive) looks at a file just after it was written, and a backup tool
+// reads it. A call on an existing file that meets such a hold is tried
+// again after short pauses, growing from a few milliseconds to a tenth of a
+// second, for about two seconds in all; only then does its error count. One
+// Patience serves one save or load, so that all its calls together wait no
+// longer than that.
+class Patience {
+ public:
+  // Runs `attempt`, which returns ERROR_SUCCESS or a Win32 error code, until
+  // it succeeds, fails for a reason that will not pass, or the time is up;
+  // returns what the last try gave.
+  template <typename Attempt>
+  DWORD Retry(Attempt attempt) {
+    for (;;) {
+      const DWORD error = attempt();
+      if (!MayPassSoon(error) || GetTickCount64() >= deadline_) return error;
+      Sleep(pause_);
+      pause_ = std::min<DWORD>(pause_ * 2, kLongestPause);
+    }
+  }
+
+ private:
+  static constexpr ULONGLONG kWholeWait = 2000;  // milliseconds
+  static constexpr DWORD kFirstPause = 4;
+  static constexpr DWORD kLongestPause = 100;
+
+  ULONGLONG deadline_ = GetTickCount64() + kWholeWait;
+  DWORD pause_ = kFirstPause;
+};
 
 bool Widen(std::string_view text, std::wstring& wide) {
   wide.clear();
@@ -109,7 +157,9 @@ int RegularFileError(HANDLE file) {
   return 0;
 }
 
-int ReadUpTo(HANDLE file, std::size_t limit, std::string& bytes) {
+// Reads on from where an earlier call stopped: a read that fails (on a
+// part of the file another program has locked) moves nothing.
+DWORD ReadUpTo(HANDLE file, std::size_t limit, std::string& bytes) {
   constexpr std::size_t kChunk = 64 * 1024;
   while (bytes.size() < limit) {
     const std::size_t old_size = bytes.size();
@@ -118,10 +168,10 @@ int ReadUpTo(HANDLE file, std::size_t limit, std::string& bytes) {
     DWORD got = 0;
     const bool read = ReadFile(file, bytes.data() + old_size, wanted, &got, nullptr) != 0;
     bytes.resize(old_size + got);
-    if (!read) return LastErrno();
+    if (!read) return GetLastError();
     if (got == 0) break;
   }
-  return 0;
+  return ERROR_SUCCESS;
 }
 
 bool WriteAll(HANDLE file, std::string_view bytes) {
@@ -239,24 +289,51 @@ int ReserveOldName(const std::wstring& path, std::wstring& name) {
   return 0;
 }
 
+// ReplaceFileW says only that it could not remove or move one of the two
+// files. Whether another program holds one of them is asked of the files
+// themselves, so that such a hold is waited for like any other.
+DWORD CauseOfReplaceFailure(DWORD error, const std::wstring& path, const std::wstring& new_name) {
+  if (error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
+      error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
+    return error;
+  }
+  for (const std::wstring* name : {&path, &new_name}) {
+    Handle probe(CreateFileW(name->c_str(), DELETE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (probe.Valid()) continue;
+    if (const DWORD cause = GetLastError(); MayPassSoon(cause)) return cause;
+  }
+  return error;
+}
+
+// One try at putting the new file over the old one, whose contents go to
+// `old_name`. When it fails, both files are as they were before it.
+DWORD PutInPlace(const std::wstring& path, const std::wstring& new_name,
+                 const std::wstring& old_name) {
+  if (ReplaceFileW(path.c_str(), new_name.c_str(), old_name.c_str(),
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
+    return ERROR_SUCCESS;
+  }
+  const DWORD error = GetLastError();
+  // The old file may have been moved aside without the new one taking its
+  // name: then the old one goes back. Were it to stay aside, the next save
+  // would still keep it, as the file itself is missing then.
+  if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    MoveFileExW(old_name.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
+  } else {
+    DeleteFileW(old_name.c_str());
+  }
+  return CauseOfReplaceFailure(error, path, new_name);
+}
+
 // Puts the new file over the old one. The old contents end up as `path`
 // + ".bak" where that can be done; nothing else depends on it.
-int ReplaceOld(const std::wstring& path, const std::wstring& new_name) {
+int ReplaceOld(const std::wstring& path, const std::wstring& new_name, Patience& patience) {
   std::wstring old_name;
   if (const int error = ReserveOldName(path, old_name); error != 0) return error;
-  if (ReplaceFileW(path.c_str(), new_name.c_str(), old_name.c_str(),
-                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) == 0) {
-    const DWORD error = GetLastError();
-    // The old file may have been moved aside without the new one taking its
-    // name: then the old one goes back. Were it to stay aside, the next save
-    // would still keep it, as the file itself is missing then.
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      MoveFileExW(old_name.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH);
-    } else {
-      DeleteFileW(old_name.c_str());
-    }
-    return ErrnoOf(error);
-  }
+  const DWORD error = patience.Retry([&] { return PutInPlace(path, new_name, old_name); });
+  if (error != ERROR_SUCCESS) return ErrnoOf(error);
   const std::wstring backup = path + L".bak";
   if (MoveFileExW(old_name.c_str(), backup.c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
@@ -266,7 +343,8 @@ int ReplaceOld(const std::wstring& path, const std::wstring& new_name) {
 }
 
 // Why a save to `path` cannot replace what is there, or 0. A folder is
-// not replaced, and a file marked read-only is not written over.
+// not replaced, and a file marked read-only is not written over: that mark
+// is the user's own, and waiting would not lift it.
 int TargetError(const std::wstring& path, bool& exists) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   exists = attributes != INVALID_FILE_ATTRIBUTES;
@@ -275,7 +353,7 @@ int TargetError(const std::wstring& path, bool& exists) {
     return error == ERROR_FILE_NOT_FOUND ? 0 : ErrnoOf(error);
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) return kReadOnlyFileError;
   return 0;
 }
 
@@ -288,12 +366,18 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
   // Others may go on reading and writing the file meanwhile. Backup
   // semantics let a folder be opened, so that it is told apart from a file
   // whose access is refused.
-  Handle file(CreateFileW(name.c_str(), GENERIC_READ,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file.Valid()) return LastErrno();
+  Patience patience;
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  const DWORD open_error = patience.Retry([&] {
+    opened = CreateFileW(name.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return LastErrorOr(opened != INVALID_HANDLE_VALUE);
+  });
+  Handle file(opened);
+  if (!file.Valid()) return ErrnoOf(open_error);
   if (const int error = RegularFileError(file.Get()); error != 0) return error;
-  return ReadUpTo(file.Get(), limit, bytes);
+  return ErrnoOf(patience.Retry([&] { return ReadUpTo(file.Get(), limit, bytes); }));
 }
 
 int SaveFile(const char* path, std::string_view bytes) {
@@ -306,14 +390,23 @@ int SaveFile(const char* path, std::string_view bytes) {
   std::wstring new_name;
   if (const int error = WriteNewFile(target, bytes, new_name); error != 0) return error;
 
+  // The new file itself may be looked at by a scanner the moment it is
+  // closed, so giving it its name waits for holds as replacing does.
+  Patience patience;
   int error = 0;
   if (exists) {
-    error = ReplaceOld(target, new_name);
-  } else if (MoveFileExW(new_name.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    error = LastErrno();
+    error = ReplaceOld(target, new_name, patience);
+  } else {
+    error = ErrnoOf(patience.Retry([&] {
+      return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
+    }));
   }
-  if (error != 0) DeleteFileW(new_name.c_str());
+  // What is left of a failed save goes, once a scanner that looks at it
+  // lets go; the wait above may have used up the time already.
+  if (error != 0) {
+    Patience().Retry([&] { return LastErrorOr(DeleteFileW(new_name.c_str()) != 0); });
+  }
   return error;
 }
 

@@ -5,13 +5,14 @@
 // answer in a message box then, as windowed Windows programs do. Only when a
 // stream was handed over (redirected to a file or a pipe, or a console's) is
 // the text written there.
+#include "main/command_line_windows.h"
+
 #include <windows.h>
 
 #include <QByteArray>
 #include <QString>
 #include <string>
 
-#include "main/command_line.h"
 #include "platform/platform.h"
 
 namespace {
@@ -39,6 +40,10 @@ bool WriteToStream(DWORD which, const QString& text) {
 
 }  // namespace
 
+UINT CommandLineBoxStyle(const CommandLineAnswer& answer) {
+  return MB_OK | (answer.exit_code == 0 ? MB_ICONINFORMATION : MB_ICONERROR);
+}
+
 void ShowCommandLineAnswer(const CommandLineAnswer& answer) {
   QString unshown;
   if (!answer.standard_output.isEmpty() &&
@@ -51,6 +56,5 @@ void ShowCommandLineAnswer(const CommandLineAnswer& answer) {
   if (unshown.isEmpty()) return;
   const std::wstring text = unshown.trimmed().toStdWString();
   const std::wstring title = platform::ProgramTitle().toStdWString();
-  const UINT icon = answer.exit_code == 0 ? MB_ICONINFORMATION : MB_ICONERROR;
-  MessageBoxW(nullptr, text.c_str(), title.c_str(), MB_OK | icon);
+  MessageBoxW(nullptr, text.c_str(), title.c_str(), CommandLineBoxStyle(answer));
 }

@@ -1071,7 +1071,7 @@ TEST(LoadNotice, NamesAtMostTwentyMissingCharacters) {
 // Every errno value a file command can return has a Russian reason; one no
 // one expects gets a general text with its number, never the system's.
 TEST(FailureReason, IsRussianForEveryErrorNumber) {
-  for (int error = -2; error < 200; ++error) {
+  for (int error = kReadOnlyFileError; error < 200; ++error) {
     SCOPED_TRACE(error);
     if (error == 0) continue;
     const std::string reason = FailureReason(error);
@@ -1082,6 +1082,8 @@ TEST(FailureReason, IsRussianForEveryErrorNumber) {
   EXPECT_EQ(FailureReason(ENOENT), "файл не найден");
   EXPECT_EQ(FailureReason(ENOSPC), "на диске нет места");
   EXPECT_EQ(FailureReason(kNoRegisterError), "в файле нет данных реестра");
+  EXPECT_EQ(FailureReason(kFileInUseError), "файл открыт другой программой");
+  EXPECT_EQ(FailureReason(kReadOnlyFileError), "файл только для чтения");
   EXPECT_EQ(FailureReason(ENOTRECOVERABLE),
             "системная ошибка № " + std::to_string(ENOTRECOVERABLE));
 }

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <functional>
 #include <iostream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ std::vector<BlockedCase> BlockedCases() {
          EXPECT_NE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY), 0);
          return NoHandle();
        },
-       "dannie.txt", EACCES, 0, true},
+       "dannie.txt", kReadOnlyFileError, 0, true},
       {"folder named like the file",
        [](const fs::path& file) {
          fs::remove(file);
@@ -63,7 +64,7 @@ std::vector<BlockedCase> BlockedCases() {
          EXPECT_NE(held, INVALID_HANDLE_VALUE);
          return held;
        },
-       "dannie.txt", EACCES, EACCES, true},
+       "dannie.txt", kFileInUseError, kFileInUseError, true},
       {"file held open by a reader that shares only reading",
        [](const fs::path& file) {
          const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -71,7 +72,7 @@ std::vector<BlockedCase> BlockedCases() {
          EXPECT_NE(held, INVALID_HANDLE_VALUE);
          return held;
        },
-       "dannie.txt", EACCES, 0, true},
+       "dannie.txt", kFileInUseError, 0, true},
       {"missing folder",
        [](const fs::path& file) {
          fs::remove(file);
@@ -149,6 +150,141 @@ TEST_F(DataFile, SavesAndLoadsWhileAnotherProgramSharesTheFile) {
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(loaded.Count, table.Count);
 }
+
+// Another program holding dannie.txt: a file_holder process (built beside
+// this test) that opens it sharing nothing, as a spreadsheet does, or
+// shared but locked whole, for a while and then lets go. A hold of a moment,
+// as a virus scanner's or a sync client's, is waited out; a longer one
+// fails the command with its cause named, and changes nothing.
+struct HoldCase {
+  const char* name;
+  const wchar_t* how;  // "exclusive" or "locked", as file_holder takes it
+  DWORD milliseconds;  // well within the wait, or well beyond it
+  bool save;           // else load
+  int error;           // 0: the command succeeds once the file is let go
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+constexpr DWORD kMoment = 500;
+constexpr DWORD kLong = 4000;
+
+const HoldCase kHoldCases[] = {
+    {"SaveWaitsOutAnExclusiveHold", L"exclusive", kMoment, true, 0},
+    {"SaveWaitsOutALock", L"locked", kMoment, true, 0},
+    {"SaveGivesUpOnAnExclusiveHold", L"exclusive", kLong, true, kFileInUseError},
+    {"SaveGivesUpOnALock", L"locked", kLong, true, kFileInUseError},
+    {"LoadWaitsOutAnExclusiveHold", L"exclusive", kMoment, false, 0},
+    {"LoadWaitsOutALock", L"locked", kMoment, false, 0},
+    {"LoadGivesUpOnAnExclusiveHold", L"exclusive", kLong, false, kFileInUseError},
+    {"LoadGivesUpOnALock", L"locked", kLong, false, kFileInUseError},
+};
+
+// Wine keeps share modes between processes as Windows does, but lets a
+// read through a part of a file that another process has locked.
+bool UnderWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::wstring HolderProgram() {
+  std::wstring self(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+    if (length < self.size()) {
+      self.resize(length);
+      break;
+    }
+    self.resize(self.size() * 2);
+  }
+  return self.substr(0, self.find_last_of(L'\\') + 1) + L"file_holder.exe";
+}
+
+class HeldFile : public DataFileFolder, public ::testing::WithParamInterface<HoldCase> {
+ protected:
+  void TearDown() override {
+    if (holder_ != nullptr) {
+      // Whatever the test did, the holder lets go before the folder goes.
+      EXPECT_EQ(WaitForSingleObject(holder_, 60000), WAIT_OBJECT_0);
+      DWORD status = 1;
+      GetExitCodeProcess(holder_, &status);
+      EXPECT_EQ(status, 0u) << "file_holder could not hold the file";
+      CloseHandle(holder_);
+    }
+    DataFileFolder::TearDown();
+  }
+
+  // Starts file_holder on dannie.txt and returns once it holds the file.
+  void Hold(const wchar_t* how, DWORD milliseconds) {
+    const std::wstring event_name = L"zoo-file-holder-" + std::to_wstring(GetCurrentProcessId()) +
+                                    L"-" + std::to_wstring(GetTickCount64());
+    const HANDLE held = CreateEventW(nullptr, TRUE, FALSE, event_name.c_str());
+    ASSERT_NE(held, nullptr);
+    std::wstring command = L"\"" + HolderProgram() + L"\" \"" + fs::path(path).wstring() + L"\" " +
+                           how + L" " + std::to_wstring(milliseconds) + L" " + event_name;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                        nullptr, nullptr, &startup, &process) != 0;
+    if (started) {
+      CloseHandle(process.hThread);
+      holder_ = process.hProcess;
+      const HANDLE either[] = {held, holder_};
+      EXPECT_EQ(WaitForMultipleObjects(2, either, FALSE, 60000), WAIT_OBJECT_0)
+          << "file_holder ended or hung before it held the file";
+    }
+    CloseHandle(held);
+    ASSERT_TRUE(started) << "cannot start file_holder: error " << GetLastError();
+  }
+
+  HANDLE holder_ = nullptr;
+};
+
+const std::string kOlderBytes = "0\r\n";
+
+TEST_P(HeldFile, WaitsOutAMomentAndNamesALongerHold) {
+  const HoldCase& c = GetParam();
+  if (!c.save && c.error != 0 && std::wstring(c.how) == L"locked" && UnderWine()) {
+    GTEST_SKIP() << "Wine does not keep a read out of a locked part of a file";
+  }
+  Put(path, kOldBytes);
+  Put(path + ".bak", kOlderBytes);
+  ZooTable before = table;
+  before.Current = 2;
+  table = before;
+  ASSERT_NO_FATAL_FAILURE(Hold(c.how, c.milliseconds));
+
+  ::testing::internal::CaptureStdout();
+  const DataFileResult result =
+      c.save ? WriteDataFile(table, path.c_str()) : ReadDataFile(table, path.c_str());
+  const std::string output = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(result.error_number, c.error) << result.error;
+  EXPECT_EQ(result.ok, c.error == 0);
+  // The holder has let go before the folder is looked at.
+  ASSERT_EQ(WaitForSingleObject(holder_, 60000), WAIT_OBJECT_0);
+
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}))
+      << "a temporary was left behind";
+  const bool saved = c.save && c.error == 0;
+  EXPECT_EQ(Contents(path), saved ? FormatDataFile(before) : kOldBytes);
+  EXPECT_EQ(Contents(path + ".bak"), saved ? kOldBytes : kOlderBytes);
+  if (c.save) {
+    ExpectSameTable(table, before);
+  } else if (c.error == 0) {
+    ExpectRecord(table.Slots[0], 1, "old", "file", 2, 3.0);
+    EXPECT_EQ(table.Count, 1);
+  } else {
+    EXPECT_EQ(output, OpenErrorMessage());
+    ExpectSameTable(table, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AnotherProgram, HeldFile, ::testing::ValuesIn(kHoldCases),
+                         [](const ::testing::TestParamInfo<HoldCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(DataFile, KeepsTheReplacedFileAsBackup) {
   Put(path, kOldBytes);

@@ -143,6 +143,9 @@ TEST(Cp1251, ConvertsTextsWithoutBestFit) {
       {"\xC3\x9F", "?"},                         // ß, not "ss"
       {"\xCE\xB6\xCF\x89", "??"},                // Greek ζω
       {"\xC4\x81", "?"},                         // ā, not "a"
+      // Āöł and a full-width Ａ among Russian letters: Windows' best fit
+      // would give "Aol" and "A".
+      {"\xD0\xAF\xC4\x80\xC3\xB6\xC5\x82\xEF\xBC\xA1\xD1\x8F", "\xDF????\xFF"},
       {"\xE2\x80\x9A\xE2\x80\xB9", "\x82\x8B"},  // ‚‹
   };
   for (const Case& c : cases) {
