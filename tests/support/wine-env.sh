@@ -15,7 +15,9 @@ if [[ -x $zoo_wine_here/wine-fixed-layout ]]; then
 else
   WINE=$(cd "$zoo_wine_here/../../cmake" && pwd)/wine-fixed-layout
 fi
-WINESERVER=/usr/lib/wine/wineserver
+# The server of the prefix in WINEPREFIX, found where its programs find it.
+WINESERVER=wine_server
+wine_server() { "$WINE" --server "$@"; }
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
@@ -34,17 +36,9 @@ wine_prepare_prefix() {
 }
 
 # wine_end_prefix DIR: ends the Wine server of the prefix DIR with its
-# programs, and removes what that server kept in /tmp: Wine names its folder
-# there after the prefix's device and inode (/tmp/.wine-UID/server-DEV-INODE),
-# so no other prefix's is touched, and leaves it behind when it ends. The
-# folder of all servers goes too once it is empty.
+# programs, now rather than when it would time out.
 wine_end_prefix() {
   [[ -d $1 ]] || return 0
   WINEPREFIX=$1 "$WINESERVER" -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 "$WINESERVER" -w >/dev/null 2>&1 || true
-  local device inode servers
-  read -r device inode < <(stat -c '%d %i' "$1")
-  servers=/tmp/.wine-$(id -u)
-  rm -rf "$servers/server-$(printf '%x-%x' "$device" "$inode")"
-  rmdir "$servers" 2>/dev/null || true
 }
