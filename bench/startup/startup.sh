@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Start-up benchmark: starts the program and a bare Qt window alternately
-# under one Xvfb server, RUNS times each, and prints the medians of the time
+# on one virtual X display, RUNS times each, and prints the medians of the time
 # until the window is mapped and of the resident memory 500 ms after, and the
 # ratios program / bare.
 #
@@ -17,7 +17,7 @@ if [[ "${1:-}" == "--wine" ]]; then
   WINDOWS_BUILD=$(cd "${2:?$usage}" && pwd)
   BUILD=$(cd "${3:?$usage}" && pwd)
   RUNS=${4:-15}
-  source "$ROOT/tests/windows/wine-env.sh"
+  source "$ROOT/tests/support/wine-env.sh"
   ZOO=("$WINE" "$WINDOWS_BUILD/src/main/zoo.exe")
   BARE=("$WINE" "$WINDOWS_BUILD/bench/startup/bare_window.exe")
 else
@@ -28,18 +28,22 @@ else
 fi
 TIMER="$BUILD/bench/startup/map_timer"
 
-if [[ -z "${STARTUP_BENCH_IN_XVFB:-}" ]]; then
-  export STARTUP_BENCH_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
-fi
-
+source "$ROOT/tests/support/display.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+finish() {
+  if [[ -n "${WINDOWS_BUILD:-}" ]]; then wine_end_prefix "$work/wine-prefix"; fi
+  display_end
+  rm -rf "$work"
+}
+trap finish EXIT
+trap 'exit 130' INT
 cd "$work"  # the program may look for its data file here; none is there
+display_start 1280x1024x24
 
 if [[ -n "${WINDOWS_BUILD:-}" ]]; then
   # A prefix of the benchmark's own, made before the first timed start.
   wine_prepare_prefix "$work/wine-prefix"
+  "$WINESERVER" -w
 fi
 
 # One warm-up each, not counted: the first start reads fonts and plugins from disk.

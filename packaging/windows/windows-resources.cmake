@@ -3,7 +3,7 @@
 #   include(packaging/windows/windows-resources.cmake)   # on Windows, after the zoo target
 #
 # The version comes from project(VERSION) and
-# the copyright line from LICENSE, so neither is written twice.
+# the copyright line from LICENSE (read once, as ZOO_COPYRIGHT), so neither is written twice.
 
 enable_language(RC)
 
@@ -14,11 +14,8 @@ foreach(component MAJOR MINOR PATCH)
   endif()
 endforeach()
 
-# "Copyright (c) YEAR HOLDER" is the third line of LICENSE.
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE zoo_licence_lines LIMIT_COUNT 3)
-list(GET zoo_licence_lines 2 ZOO_LEGAL_COPYRIGHT)
 # A double quote would end the resource string early.
-string(REPLACE "\"" "\"\"" ZOO_LEGAL_COPYRIGHT "${ZOO_LEGAL_COPYRIGHT}. MIT License")
+string(REPLACE "\"" "\"\"" ZOO_LEGAL_COPYRIGHT "${ZOO_COPYRIGHT}. MIT License")
 
 set(ZOO_WINDOWS_ICON ${CMAKE_CURRENT_LIST_DIR}/zoo.ico)
 set(zoo_rc ${CMAKE_BINARY_DIR}/packaging/windows/zoo.rc)

@@ -1,16 +1,12 @@
 #!/usr/bin/env bash
-# Starts the real program on a virtual X display, finds its window by title,
+# Starts the real program on the X display it is given (the test gets a
+# virtual one, tests/support/with-display), finds its window by title,
 # presses F3 (next record), checks that both windows carry the program's icon,
 # presses F12 (exit) and expects the program to end with status 0.
 set -euo pipefail
 
 ZOO=${1:?usage: zoo_smoke.sh path/to/zoo}
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-
-if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
-  export ZOO_SMOKE_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -23,19 +19,7 @@ unset QT_QPA_PLATFORM
 if [[ -n "${ASAN_OPTIONS:-}" ]]; then
   export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
 fi
-source "$ROOT/scripts/start-and-end.sh"
-
-# A failing check ends the program too: left running, it would outlive the
-# X server and add "The X11 connection broke" to the log of a failure that
-# has another cause.
-fail() {
-  echo "FAIL: $*" >&2
-  if [[ -n "${zoo_pid:-}" ]]; then
-    kill "$zoo_pid" 2>/dev/null || true
-    wait "$zoo_pid" 2>/dev/null || true
-  fi
-  exit 1
-}
+source "$ROOT/tests/support/program.sh"
 
 zoo_start "$ZOO" || fail "the program showed no window"
 xdotool key --window "$zoo_window" F3 || fail "cannot press F3"
@@ -59,7 +43,7 @@ zoo_end || fail "the program did not end cleanly after F12"
 # windows and end with status 0, not die in the middle of an event.
 zoo_start "$ZOO" || fail "the program showed no window on the second start"
 kill -TERM "$zoo_pid"
-status=0
-wait "$zoo_pid" || status=$?
-[[ $status -eq 0 ]] || fail "after SIGTERM the program ended with status $status"
+wait_for_end "$zoo_pid" || fail "the program did not end on SIGTERM"
+zoo_pid=
+((end_status == 0)) || fail "after SIGTERM the program ended with status $end_status"
 echo "PASS: window found, F3 and F12 pressed, exit status 0; SIGTERM ends it with status 0"

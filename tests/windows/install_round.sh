@@ -2,12 +2,14 @@
 # Installs and uninstalls the Windows installer under Wine and checks what
 # each step leaves behind:
 #
-#   tests/windows/install_round.sh [--start] INSTALLER
+#   tests/windows/install_round.sh [--start] INSTALLER SHORTCUT_INFO
 #
-# INSTALLER is zoo-register-VERSION-setup-x64.exe (the zoo_installer target).
-# With --start the installed zoo.exe is also started once, on a virtual X
-# display in Documents as the Start-menu shortcut starts it: its window must
-# appear, and F12 must end it with exit code 0.
+# INSTALLER is zoo-register-VERSION-setup-x64.exe (the zoo_installer target),
+# SHORTCUT_INFO the shortcut_info.exe that reads a shortcut through Windows
+# (tests/windows). With --start the installed zoo.exe is also started once,
+# on the X display (the test gets a virtual one, tests/support/with-display),
+# in Documents as the Start-menu shortcut starts it: its window must appear,
+# and F12 must end it with exit code 0.
 #
 # Two rounds run in a fresh Wine prefix of their own, removed at the end:
 #   for the current user (/S): files in %LOCALAPPDATA%\Programs\zoo-register,
@@ -22,28 +24,27 @@
 # Making the prefix takes a minute or more, several on a busy machine.
 set -euo pipefail
 
-usage() { echo "usage: $0 [--start] INSTALLER" >&2; exit 2; }
+usage() { echo "usage: $0 [--start] INSTALLER SHORTCUT_INFO" >&2; exit 2; }
 start=0
-installer=
+files=()
 for argument in "$@"; do
   case $argument in
     --start) start=1 ;;
     -*) usage ;;
-    *) [[ -z $installer ]] || usage; installer=$argument ;;
+    *) files+=("$argument") ;;
   esac
 done
-[[ -n $installer ]] || usage
-[[ -f $installer ]] || { echo "install_round: no such installer: $installer" >&2; exit 2; }
-installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
+((${#files[@]} == 2)) || usage
+for file in "${files[@]}"; do
+  [[ -f $file ]] || { echo "install_round: no such file: $file" >&2; exit 2; }
+done
+installer=$(cd "$(dirname "${files[0]}")" && pwd)/$(basename "${files[0]}")
+shortcut_info=$(cd "$(dirname "${files[1]}")" && pwd)/$(basename "${files[1]}")
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-if ((start)) && [[ -z "${ZOO_INSTALL_ROUND_ON_DISPLAY:-}" ]]; then
-  export ZOO_INSTALL_ROUND_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
 # The same quiet Wine as the other Windows scripts, in a prefix of its own.
-source "$ROOT/tests/windows/wine-env.sh"
+source "$ROOT/tests/support/wine-env.sh"
+source "$ROOT/tests/support/program.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
 export WINEPREFIX=$work/prefix
 # A new prefix's Documents is a link to $HOME, where the program on Linux
@@ -56,21 +57,15 @@ if ((!start)); then
   unset DISPLAY WAYLAND_DISPLAY
 fi
 
-cleanup() {
-  # Ends only this prefix's Wine server and its programs.
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# Ends only this prefix's Wine server and its programs.
+trap 'wine_end_prefix "$WINEPREFIX"; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
-fail() {
-  echo "install_round: FAILED: $*" >&2
+on_failure() {
   if [[ -s $work/wine.log ]]; then
     echo "install_round: the last lines Wine printed:" >&2
     tail -n 20 "$work/wine.log" >&2
   fi
-  exit 1
 }
 ok() { echo "ok: $*"; }
 
@@ -93,44 +88,16 @@ windows_to_unix() {
   printf '%s/dosdevices/%s:/%s' "$WINEPREFIX" "${drive,,}" "${rest//\\//}"
 }
 
-# Reads a string from a shell link (.lnk, [MS-SHLLINK]): the working folder
-# or the target path. A shell link is a fixed header, optional blocks whose
-# lengths it gives, then counted UTF-16 strings in a fixed order.
-lnk_field() {
-  local file=$1 field=$2
-  local -a b
-  mapfile -t b < <(od -An -v -tu1 -w1 "$file" | tr -d ' ')
-  u16() { echo $((b[$1] | b[$1 + 1] << 8)); }
-  u32() { echo $((b[$1] | b[$1 + 1] << 8 | b[$1 + 2] << 16 | b[$1 + 3] << 24)); }
-  ((${#b[@]} > 0x4c && $(u32 0) == 0x4c)) || return 1
-  local flags pos=0x4c
-  flags=$(u32 0x14)
-  ((flags & 0x01)) && pos=$((pos + 2 + $(u16 "$pos"))) # HasLinkTargetIDList
-  if ((flags & 0x02)); then                             # HasLinkInfo
-    if [[ $field == target ]]; then
-      # LocalBasePath: an ANSI string at LocalBasePathOffset.
-      local start=$((pos + $(u32 $((pos + 16)))))
-      local end=$start
-      while ((b[end] != 0)); do end=$((end + 1)); done
-      dd if="$file" bs=1 skip="$start" count=$((end - start)) 2>/dev/null
-      return 0
-    fi
-    pos=$((pos + $(u32 "$pos")))
-  fi
-  [[ $field == working-dir ]] || return 1
-  local bit length
-  for bit in 0x04 0x08 0x10; do # NAME, RELATIVE_PATH, WORKING_DIR
-    ((flags & bit)) || continue
-    length=$(u16 "$pos")
-    if ((bit == 0x10)); then
-      ((flags & 0x80)) || return 1 # IsUnicode
-      dd if="$file" bs=1 skip=$((pos + 2)) count=$((2 * length)) 2>/dev/null |
-        iconv -f UTF-16LE -t UTF-8 | tr -d '\0'
-      return 0
-    fi
-    pos=$((pos + 2 + 2 * length))
-  done
-  return 1
+# Reads the shortcut FILE through Windows and sets shortcut_target,
+# shortcut_arguments, shortcut_working_dir and shortcut_icon.
+read_shortcut() {
+  local info
+  info=$("$WINE" "$shortcut_info" "Z:${1//\//\\}" 2>>"$work/wine.log") || return 1
+  info=${info//$'\r'/}
+  shortcut_target=$(sed -n 's/^target: //p' <<<"$info")
+  shortcut_arguments=$(sed -n 's/^arguments: //p' <<<"$info")
+  shortcut_working_dir=$(sed -n 's/^working-dir: //p' <<<"$info")
+  shortcut_icon=$(sed -n 's/^icon: //p' <<<"$info")
 }
 
 UNINSTALL_KEY='Software\Microsoft\Windows\CurrentVersion\Uninstall\zoo-register'
@@ -181,20 +148,22 @@ install_and_check() {
   echo "== installing: $(basename "$installer") $arguments"
   # shellcheck disable=SC2086 # the arguments are words
   run_and_wait "$installer" $arguments || fail "the installer ended with exit code $?"
-  local install file target actual
+  local install file
   install=$(windows_to_unix "$install_windows")
   for file in "${PROGRAM_FILES[@]}"; do
     [[ -f $install/$file ]] || fail "$file is not in $install_windows"
   done
   ok "zoo.exe, LICENSE.txt, readme-ru.txt and uninstall.exe are in $install_windows"
   [[ -f $shortcut ]] || fail "no Start-menu shortcut $shortcut"
-  target=$(lnk_field "$shortcut" target) || fail "cannot read the shortcut's target"
-  [[ ${target,,} == "${install_windows,,}\\zoo.exe" ]] ||
-    fail "the shortcut starts '$target', not $install_windows\\zoo.exe"
-  actual=$(lnk_field "$shortcut" working-dir) || fail "the shortcut has no working folder"
-  [[ $actual == "$working_dir" ]] ||
-    fail "the shortcut starts in '$actual', not in $working_dir"
-  ok "Start-menu shortcut '$SHORTCUT_NAME' starts zoo.exe in $working_dir"
+  read_shortcut "$shortcut" || fail "Windows cannot read the shortcut $shortcut"
+  [[ ${shortcut_target,,} == "${install_windows,,}\\zoo.exe" ]] ||
+    fail "the shortcut starts '$shortcut_target', not $install_windows\\zoo.exe"
+  [[ -z $shortcut_arguments ]] || fail "the shortcut passes arguments: '$shortcut_arguments'"
+  [[ $shortcut_working_dir == "$working_dir" ]] ||
+    fail "the shortcut starts in '$shortcut_working_dir', not in $working_dir"
+  [[ ${shortcut_icon,,} == "${install_windows,,}\\zoo.exe,0" ]] ||
+    fail "the shortcut's icon is '$shortcut_icon', not the first in $install_windows\\zoo.exe"
+  ok "Start-menu shortcut '$SHORTCUT_NAME' starts zoo.exe in $working_dir, with its icon"
   check_key "$hive\\$UNINSTALL_KEY" "$install_windows"
   ! key_exists "$other_hive\\$UNINSTALL_KEY" || fail "the installer wrote to $other_hive too"
 }
@@ -226,7 +195,8 @@ check_register() {
 }
 
 echo "install_round: making a fresh Wine prefix in $WINEPREFIX"
-run_and_wait wineboot --init || fail "wineboot could not make the Wine prefix"
+wine_prepare_prefix "$WINEPREFIX" "$work/wine.log" || fail "Wine could not make the prefix"
+"$WINESERVER" -w
 # One start of Wine for all the folders it knows.
 IFS='|' read -r profile_windows program_data_windows program_files_windows < <(
   "$WINE" cmd /c 'echo %USERPROFILE%^|%ProgramData%^|%ProgramW6432%' 2>/dev/null | tr -d '\r')
@@ -246,7 +216,6 @@ install_and_check /S "$install_windows" "$shortcut" "$documents_windows" HKCU HK
 
 if ((start)); then
   # As the shortcut starts it: in Documents.
-  source "$ROOT/scripts/start-and-end.sh"
   cd "$documents"
   zoo_start "$WINE" "$(windows_to_unix "$install_windows")/zoo.exe" ||
     fail "the installed zoo.exe showed no window"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Windows program as a user meets it: zoo.exe under Wine on a virtual X
-# display, driven with real key presses and mouse clicks.
+# The Windows program as a user meets it: zoo.exe under Wine on an X display
+# (the test gets a virtual one, tests/support/with-display), driven with real key presses and mouse clicks.
 #
 #   zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX
 #
@@ -20,27 +20,16 @@ PREFIX=${2:?usage: zoo_wine_smoke.sh ZOO_EXE WINE_PREFIX}
 ZOO=$(cd "$(dirname "$ZOO")" && pwd)/$(basename "$ZOO")
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 
-if [[ -z "${ZOO_SMOKE_ON_DISPLAY:-}" ]]; then
-  export ZOO_SMOKE_ON_DISPLAY=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
-source "$ROOT/tests/windows/wine-env.sh"
-wine_prepare_prefix "$PREFIX"
+source "$ROOT/tests/support/wine-env.sh"
+source "$ROOT/tests/support/program.sh"
 
 work=$(mktemp -d)
 # Wine's own background programs end with the test, before the X server does.
-trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$work"' EXIT
+trap 'wine_end_prefix "$PREFIX"; rm -rf "$work"' EXIT
+wine_prepare_prefix "$PREFIX" || fail "Wine did not start"
+"$WINESERVER" -w
 cd "$work" # the program keeps its data file in the folder it starts in
 unset QT_QPA_PLATFORM
-
-fail() {
-  echo "FAIL: $*" >&2
-  [[ -n "${zoo_pid:-}" ]] && kill "$zoo_pid" 2>/dev/null
-  exit 1
-}
-
-source "$ROOT/scripts/start-and-end.sh"
 
 # The menu "Файл" is the first on the menu bar; its second item saves.
 save_from_menu() {
@@ -105,14 +94,9 @@ echo "F12 ended the program with status 0"
 # the end of the session): that must end it as cleanly as F12.
 zoo_start "$WINE" "$ZOO" || fail "the card window did not appear on the second start"
 "$WINE" taskkill /im zoo.exe >/dev/null 2>&1 || fail "taskkill failed"
-status=0
-for _ in $(seq 1 100); do
-  kill -0 "$zoo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$zoo_pid" 2>/dev/null && fail "the program did not end when asked to close"
-wait "$zoo_pid" || status=$?
-[[ $status -eq 0 ]] || fail "closed by taskkill, the program ended with status $status"
+wait_for_end "$zoo_pid" || fail "the program did not end when asked to close"
+zoo_pid=
+((end_status == 0)) || fail "closed by taskkill, the program ended with status $end_status"
 echo "taskkill (close, not kill) ended the program with status 0"
 
 # Started from Explorer or cmd.exe (here through "start", which hands over no

@@ -1,9 +1,43 @@
 # shellcheck shell=bash
-# Starting the program on the current X display, finding its windows and
-# ending it with F12, as a user would. Sourced by the smoke tests, the
-# install round, scripts/check-package and scripts/screenshots; it defines
-# three functions and runs nothing itself. Needs xdotool, and a UTF-8 locale
-# to match the Russian titles.
+# Starting the program on the current X display, finding its windows, ending
+# it with F12 as a user would, waiting for a program to end, and failing a
+# check. Sourced by the tests and scripts that drive the program; defines
+# functions and runs nothing itself. Needs xdotool, and a UTF-8 locale to
+# match the Russian titles.
+
+# fail MESSAGE: says what failed, ends the program this script started (left
+# running, it would outlive its X display and add "The X11 connection broke"
+# to the log of a failure that has another cause) and exits with status 1.
+# A script that has more to show calls its own on_failure first, if it
+# defines one.
+fail() {
+  echo "$(basename "$0"): FAIL: $*" >&2
+  if declare -F on_failure >/dev/null; then on_failure || true; fi
+  if [[ -n "${zoo_pid:-}" ]]; then
+    kill "$zoo_pid" 2>/dev/null || true
+    wait "$zoo_pid" 2>/dev/null || true
+    zoo_pid=
+  fi
+  exit 1
+}
+
+# wait_for_end PID [SECONDS]: waits up to SECONDS (10 unless given) for the
+# child PID to end and sets end_status to its exit status. Fails, and kills
+# the child, when it is still running then.
+wait_for_end() {
+  local pid=$1 tries=$((${2:-10} * 10)) try
+  for ((try = 0; try < tries; try++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    return 1
+  fi
+  end_status=0
+  wait "$pid" || end_status=$?
+}
 
 # zoo_find_window TITLE [SECONDS]: prints the id of a visible window titled
 # exactly TITLE (plain text, no pattern characters), waiting up to SECONDS
@@ -50,21 +84,12 @@ zoo_end() {
   # The program ends on the key press, so the window may be gone before the
   # release is sent; xdotool's complaint about that is no failure.
   xdotool key --window "$zoo_window" F12 2>/dev/null || true
-  local _
-  for _ in $(seq 1 100); do
-    kill -0 "$zoo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$zoo_pid" 2>/dev/null; then
+  local pid=$zoo_pid
+  zoo_pid=
+  if ! wait_for_end "$pid"; then
     echo "the program did not end after F12" >&2
-    kill "$zoo_pid" 2>/dev/null || true
-    wait "$zoo_pid" 2>/dev/null || true
-    zoo_pid=
     return 1
   fi
-  local status=0
-  wait "$zoo_pid" || status=$?
-  zoo_pid=
-  if ((status != 0)); then echo "the program ended with status $status" >&2; fi
-  return "$status"
+  if ((end_status != 0)); then echo "the program ended with status $end_status" >&2; fi
+  return "$end_status"
 }
