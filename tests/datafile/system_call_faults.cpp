@@ -29,6 +29,7 @@ bool no_unnamed_files = false;
 int umask_calls = 0;
 std::vector<std::string> calls;
 std::function<void(const char*)> on_create;
+std::function<void()> on_file_sync;
 std::function<void(const char*, const char*)> before_rename;
 
 bool Fails(const char* call) {
@@ -76,6 +77,10 @@ void OnCreate(std::function<void(const char* name)> hook) {
   on_create = std::move(hook);
 }
 
+void OnFileSync(std::function<void()> hook) {
+  on_file_sync = std::move(hook);
+}
+
 void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
   before_rename = std::move(hook);
 }
@@ -90,6 +95,7 @@ int __wrap_fsync(int fd) {
     calls.push_back("fsync folder " + std::to_string(info.st_ino));
   } else {
     calls.push_back("fsync file");
+    if (on_file_sync) on_file_sync();
   }
   return Fails("fsync") ? -1 : __real_fsync(fd);
 }
