@@ -156,12 +156,11 @@ TEST_F(DataFile, KeepsTheReplacedFileAsBackup) {
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
 
-  // The next save replaces the backup with the file it replaces.
-  const std::string second = FormatDataFile(table);
+  // The next save replaces only the file this run wrote: the backup stays.
   table.Count = 1;
   ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
-  EXPECT_EQ(Contents(path + ".bak"), second);
+  EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
 }
 
