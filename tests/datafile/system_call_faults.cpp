@@ -31,6 +31,7 @@ std::vector<std::string> calls;
 std::function<void(const char*)> on_create;
 std::function<void()> on_file_sync;
 std::function<void(const char*, const char*)> before_rename;
+std::function<void(int, const char*, const char*)> before_rename_in;
 
 bool Fails(const char* call) {
   if (failing_call != call) return false;
@@ -85,6 +86,11 @@ void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
   before_rename = std::move(hook);
 }
 
+void BeforeRenameIn(
+    std::function<void(int from_directory, const char* from, const char* to)> hook) {
+  before_rename_in = std::move(hook);
+}
+
 }  // namespace system_call_faults
 
 extern "C" {
@@ -115,6 +121,7 @@ int __wrap_close(int fd) {
 int __wrap_renameat(int from_directory, const char* from, int to_directory, const char* to) {
   calls.push_back("renameat");
   if (before_rename) before_rename(from, to);
+  if (before_rename_in) before_rename_in(from_directory, from, to);
   return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
 }
 

@@ -40,4 +40,7 @@ void OnFileSync(std::function<void()> hook);
 // Calls `hook` with both names right before each renameat().
 void BeforeRename(std::function<void(const char* from, const char* to)> hook);
 
+// The same with the folder the first name is in (renameat's descriptor).
+void BeforeRenameIn(std::function<void(int from_directory, const char* from, const char* to)> hook);
+
 }  // namespace system_call_faults

@@ -28,4 +28,7 @@ void OnFileSync(std::function<void()> /*hook*/) {}
 
 void BeforeRename(std::function<void(const char* from, const char* to)> /*hook*/) {}
 
+void BeforeRenameIn(
+    std::function<void(int from_directory, const char* from, const char* to)> /*hook*/) {}
+
 }  // namespace system_call_faults
