@@ -131,8 +131,9 @@ struct Found {
 // need not exist.
 int Find(int start, std::string_view path, Found& found) {
   if (path.empty()) return ENOENT;
-  Descriptor folder(path.front() == '/' ? open("/", O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                        : openat(start, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  constexpr int kFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  const char* const origin = path.front() == '/' ? "/" : ".";
+  Descriptor folder(start == AT_FDCWD ? open(origin, kFolder) : openat(start, origin, kFolder));
   if (!folder.Valid()) return errno;
   std::deque<std::string> names;
   PushNames(path, names);
