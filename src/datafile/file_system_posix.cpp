@@ -123,6 +123,27 @@ struct Found {
   struct stat info {};
 };
 
+// Takes the symbolic link `link` (`info` its status), found in `folder`:
+// its destination's names go in front of `names`, and `folder` becomes the
+// root folder for an absolute one. `links` counts the links met so far.
+int FollowLink(const Descriptor& link, const struct stat& info, Descriptor& folder,
+               std::deque<std::string>& names, int links) {
+  if (!MayFollow(folder.Get(), info)) return kUntrustedLinkError;
+  if (links > kMaxLinks) return ELOOP;
+  std::string destination(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(link.Get(), "", destination.data(), destination.size());
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) == destination.size()) return ENAMETOOLONG;
+  destination.resize(static_cast<std::size_t>(length));
+  if (destination.empty()) return ENOENT;
+  if (destination.front() == '/') {
+    folder.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) return errno;
+  }
+  PushNames(destination, names);
+  return names.empty() ? EISDIR : 0;  // EISDIR: a link to the root folder
+}
+
 // Follows `path` from the folder `start` name by name, as the kernel does,
 // but applying the link rule of MayFollow to every symbolic link on the
 // way, the folders' as well as the file's own. Each name is looked at
@@ -151,20 +172,9 @@ int Find(int start, std::string_view path, Found& found) {
     }
     if (fstat(entry.Get(), &info) != 0) return errno;
     if (S_ISLNK(info.st_mode)) {
-      if (!MayFollow(folder.Get(), info)) return kUntrustedLinkError;
-      if (++links > kMaxLinks) return ELOOP;
-      std::string destination(PATH_MAX, '\0');
-      const ssize_t length = readlinkat(entry.Get(), "", destination.data(), destination.size());
-      if (length < 0) return errno;
-      if (static_cast<std::size_t>(length) == destination.size()) return ENAMETOOLONG;
-      destination.resize(static_cast<std::size_t>(length));
-      if (destination.empty()) return ENOENT;
-      if (destination.front() == '/') {
-        folder.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        if (!folder.Valid()) return errno;
+      if (const int error = FollowLink(entry, info, folder, names, ++links); error != 0) {
+        return error;
       }
-      PushNames(destination, names);
-      if (names.empty()) return EISDIR;  // a link to the root folder
       continue;
     }
     if (names.empty()) {
