@@ -153,10 +153,12 @@ bool ReadsAsUtf8(std::string_view bytes);
 // Writes the register to `path` (default: dannie.txt in the current
 // directory) through a temporary file in the same directory that is flushed
 // to disk and then renamed over the old file; the replaced file is kept as
-// `path` + ".bak" where that can be done. A `path` that is a symbolic link
-// stays one: the file it leads to is replaced; in a sticky folder that
-// everyone may write to, only a link of the saving user or of the folder's
-// owner is followed (kUntrustedLinkError otherwise). Only a regular file is
+// `path` + ".bak" where that can be done, unless this run of the program
+// wrote it (the backup holds the newest file the run did not write). A
+// `path` that is a symbolic link stays one: the file it leads to is
+// replaced; in a sticky folder that everyone may write to, a link on the
+// way (the name or a folder of the path) is followed only when it is the
+// saving user's or the folder owner's (kUntrustedLinkError otherwise). Only a regular file is
 // replaced: a folder gives EISDIR, a device, pipe or socket EINVAL. The
 // backup follows the same rules, and one that may not be made is skipped.
 // The new file keeps the permissions of the one it replaces, and its owner
@@ -167,7 +169,8 @@ bool ReadsAsUtf8(std::string_view bytes);
 // and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
-// Reads `path` into the register. Only regular files are read, and only
+// Reads `path` into the register, following links by the same rule as
+// WriteDataFile (kUntrustedLinkError). Only regular files are read, and only
 // their first kDataFileReadLimit bytes, so neither time nor memory depends
 // on the size of the file. When the bound cuts a UTF-8 character in two,
 // its part is dropped. When the file cannot be opened or read (missing,

@@ -15,15 +15,17 @@ namespace datafile_os {
 
 // Reads at most `limit` bytes from the start of the regular file at `path`
 // into `bytes` (replacing what it held). A folder gives EISDIR, anything else
-// that is no regular file (a pipe, a device) EINVAL; nothing blocks.
+// that is no regular file (a pipe, a device) EINVAL; nothing blocks. Links
+// on the way are followed by the same rule as for a save.
 int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 
 // Puts `bytes` in place as the file at `path`, complete and flushed to disk
 // before it gets the name, so that `path` is at every moment either the old
 // file or the whole new one. Keeps the replaced file as `path` + ".bak"
-// where it can (a failure to do so does not stop the save), and removes what
-// earlier interrupted saves of the same file left behind, nothing else. On
-// failure the old file is byte for byte as it was and no temporary is left.
+// where it can (a failure to do so does not stop the save), unless this run
+// of the program wrote it, and removes what earlier interrupted saves of the
+// same file left behind, nothing else. On failure the old file and its
+// backup are byte for byte as they were and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
 
 }  // namespace datafile_os

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <deque>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "datafile/datafile.h"
@@ -56,48 +58,158 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Whether a save may follow the symbolic link `link` (with `info` from
-// lstat): as the kernel's protected_symlinks rule has it, not in a folder
-// that is sticky and world-writable (such as /tmp) unless the link is the
-// saving user's own or the folder owner's. Another user could otherwise
-// plant a link there that makes the save replace any file of ours.
-bool MayFollow(const std::string& link, const struct stat& info) {
-  struct stat folder;
-  if (stat(DirectoryOf(link).c_str(), &folder) != 0) return false;
-  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-  return !shared || info.st_uid == geteuid() || info.st_uid == folder.st_uid;
-}
-
-// The file a save replaces: `path` itself, or when that is a symbolic link
-// the file the link leads to (which need not exist yet), so that the link
-// stays a link, as editors keep it.
-int FollowLinks(const std::string& path, std::string& target) {
-  target = path;
-  for (int links = 0; links < kMaxLinks; ++links) {
-    struct stat info;
-    if (lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return 0;
-    if (!MayFollow(target, info)) return kUntrustedLinkError;
-    std::string destination(PATH_MAX, '\0');
-    const ssize_t length = readlink(target.c_str(), destination.data(), destination.size());
-    if (length < 0) return errno;
-    if (static_cast<std::size_t>(length) == destination.size()) return ENAMETOOLONG;
-    destination.resize(static_cast<std::size_t>(length));
-    if (destination.empty()) return ENOENT;
-    target = destination.front() == '/' ? destination : DirectoryOf(target) + "/" + destination;
+// A descriptor that closes itself.
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    return *this;
   }
-  return ELOOP;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { Reset(); }
+
+  bool Valid() const { return fd_ >= 0; }
+  int Get() const { return fd_; }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the symbolic link described by `link`, found in the open folder
+// `folder`, may be followed: as the kernel's protected_symlinks rule has
+// it, not in a folder that is sticky and world-writable (such as /tmp)
+// unless the link is the user's own or the folder owner's. Another user
+// could otherwise plant a link there that makes a save replace, or a load
+// read, any file of ours.
+bool MayFollow(int folder, const struct stat& link) {
+  struct stat info;
+  if (fstat(folder, &info) != 0) return false;
+  const bool shared = (info.st_mode & S_ISVTX) != 0 && (info.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == geteuid() || link.st_uid == info.st_uid;
+}
+
+// Puts the names of `path` in front of `names`, in their order.
+void PushNames(std::string_view path, std::deque<std::string>& names) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const std::size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    if (!part.empty()) parts.emplace_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  names.insert(names.begin(), parts.begin(), parts.end());
+}
+
+// Where a path leads: the folder of the file it names, held open, the
+// file's name there, and the file itself held open (without opening it
+// for reading or writing) with what it is, when it exists.
+struct Found {
+  Descriptor folder;
+  std::string name;
+  Descriptor file;
+  struct stat info {};
+};
+
+// Takes the symbolic link `link` (`info` its status), found in `folder`:
+// its destination's names go in front of `names`, and `folder` becomes the
+// root folder for an absolute one. `links` counts the links met so far.
+int FollowLink(const Descriptor& link, const struct stat& info, Descriptor& folder,
+               std::deque<std::string>& names, int links) {
+  if (!MayFollow(folder.Get(), info)) return kUntrustedLinkError;
+  if (links > kMaxLinks) return ELOOP;
+  std::string destination(PATH_MAX, '\0');
+  const ssize_t length = readlinkat(link.Get(), "", destination.data(), destination.size());
+  if (length < 0) return errno;
+  if (static_cast<std::size_t>(length) == destination.size()) return ENAMETOOLONG;
+  destination.resize(static_cast<std::size_t>(length));
+  if (destination.empty()) return ENOENT;
+  if (destination.front() == '/') {
+    folder.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.Valid()) return errno;
+  }
+  PushNames(destination, names);
+  return names.empty() ? EISDIR : 0;  // EISDIR: a link to the root folder
+}
+
+// Follows `path` from the folder `start` name by name, as the kernel does,
+// but applying the link rule of MayFollow to every symbolic link on the
+// way, the folders' as well as the file's own. Each name is looked at
+// through a descriptor that stays open, so what is checked is what is
+// used: a name swapped afterwards changes nothing. Only the last name
+// need not exist.
+int Find(int start, std::string_view path, Found& found) {
+  if (path.empty()) return ENOENT;
+  constexpr int kFolder = O_PATH | O_DIRECTORY | O_CLOEXEC;
+  const char* const origin = path.front() == '/' ? "/" : ".";
+  Descriptor folder(start == AT_FDCWD ? open(origin, kFolder) : openat(start, origin, kFolder));
+  if (!folder.Valid()) return errno;
+  std::deque<std::string> names;
+  PushNames(path, names);
+  if (names.empty()) return EISDIR;  // the root folder itself
+  int links = 0;
+  while (!names.empty()) {
+    std::string name = std::move(names.front());
+    names.pop_front();
+    Descriptor entry(openat(folder.Get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info;
+    if (!entry.Valid()) {
+      if (errno != ENOENT || !names.empty()) return errno;
+      found = {std::move(folder), std::move(name), Descriptor(), {}};
+      return 0;
+    }
+    if (fstat(entry.Get(), &info) != 0) return errno;
+    if (S_ISLNK(info.st_mode)) {
+      if (const int error = FollowLink(entry, info, folder, names, ++links); error != 0) {
+        return error;
+      }
+      continue;
+    }
+    if (names.empty()) {
+      found = {std::move(folder), std::move(name), std::move(entry), info};
+      return 0;
+    }
+    if (!S_ISDIR(info.st_mode)) return ENOTDIR;
+    folder = std::move(entry);
+  }
+  return ENOENT;
+}
+
+// Opens the regular file held by `file` (an O_PATH descriptor, `info` its
+// status) for reading. Through /proc the very file is opened again,
+// whatever has its name by now; without /proc by name, and only when that
+// is still the same file. Never blocks. -1 with errno when it cannot be.
+int OpenFound(const Found& file, int access) {
+  if (!file.file.Valid() || !S_ISREG(file.info.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(file.file.Get());
+  int fd = open(self.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = openat(file.folder.Get(), file.name.c_str(),
+                access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }
+  if (fd < 0) return -1;
+  struct stat opened;
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || !SameFile(opened, file.info)) {
+    close(fd);
+    errno = EAGAIN;
+    return -1;
+  }
+  return fd;
 }
 
 // Opens a possible leftover so that its lock can be asked for; -1 when it
@@ -106,7 +218,8 @@ int FollowLinks(const std::string& path, std::string& target) {
 // moment it takes to open it, when it is ours, and its mode put back.
 int OpenToLock(int directory, const std::string& name) {
   for (const int access : {O_RDONLY, O_WRONLY}) {
-    const int fd = openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd =
+        openat(directory, name.c_str(), access | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd >= 0 || errno != EACCES) return fd;
   }
   const int path_fd = openat(directory, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
@@ -275,77 +388,160 @@ int WriteTemporary(int directory, const std::string& name, std::string_view byte
   return 0;
 }
 
-bool CopyInto(int from, int to) {
+// The files this run of the program put in place, each as it was then, so
+// that a later save can tell its own file from one another program wrote
+// since. The newest few are enough: the program saves to one file.
+struct Written {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  struct timespec modified;
+  std::string bytes;
+};
+constexpr std::size_t kWrittenKept = 8;
+std::deque<Written>& WrittenFiles() {
+  static std::deque<Written> files;
+  return files;
+}
+
+void Forget(const struct stat& info) {
+  std::deque<Written>& files = WrittenFiles();
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [&](const Written& w) {
+                               return w.device == info.st_dev && w.inode == info.st_ino;
+                             }),
+              files.end());
+}
+
+void Remember(int fd, std::string_view bytes) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return;
+  Forget(info);
+  std::deque<Written>& files = WrittenFiles();
+  files.push_back({info.st_dev, info.st_ino, info.st_size, info.st_mtim, std::string(bytes)});
+  if (files.size() > kWrittenKept) files.pop_front();
+}
+
+// Reads up to `limit` bytes from the start of `fd`; false on a read error.
+bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
+  bytes.clear();
   char buffer[64 * 1024];
+  while (bytes.size() < limit) {
+    const std::size_t wanted = std::min(sizeof buffer, limit - bytes.size());
+    const ssize_t got = pread(fd, buffer, wanted, static_cast<off_t>(bytes.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  }
+  return true;
+}
+
+// True when the old file (open for reading at `fd`, -1 when it cannot be
+// read) is the file a save of this run put in place, unchanged since:
+// the same file, of the same size and time, holding the very bytes.
+bool WrittenByThisRun(const struct stat& old, int fd) {
+  if (fd < 0) return false;
+  for (const Written& w : WrittenFiles()) {
+    if (w.device != old.st_dev || w.inode != old.st_ino) continue;
+    if (w.size != old.st_size || w.modified.tv_sec != old.st_mtim.tv_sec ||
+        w.modified.tv_nsec != old.st_mtim.tv_nsec) {
+      return false;
+    }
+    std::string bytes;
+    return ReadFromStart(fd, w.bytes.size() + 1, bytes) && bytes == w.bytes;
+  }
+  return false;
+}
+
+// Copies the start of `from` into `to`; false on an error or when `from`
+// holds more than `limit` bytes.
+bool CopyInto(int from, int to, std::size_t limit) {
+  char buffer[64 * 1024];
+  std::size_t copied = 0;
   for (;;) {
-    const ssize_t got = read(from, buffer, sizeof buffer);
+    const ssize_t got = pread(from, buffer, sizeof buffer, static_cast<off_t>(copied));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) return true;
+    copied += static_cast<std::size_t>(got);
+    if (copied > limit) return false;
     if (!WriteAll(to, std::string_view(buffer, static_cast<std::size_t>(got)))) return false;
   }
 }
 
-// A file's folder, open, and its name in it.
-struct Place {
-  int directory = -1;
-  std::string name;
+// The old file under a name of the program's own beside its backup, until
+// the new file is in place: a second name of it, or a copy.
+struct Backup {
+  Found place;        // where the backup goes
+  Descriptor folder;  // place.folder, open for flushing
+  Temporary second;   // the old file's name of our own there
 };
 
-// A copy of the old file under a name of the program's own in `folder`,
-// where no hard link can be made.
-bool CopyOld(const Place& file, const struct stat& old, int folder, Temporary& copy) {
-  const int source = openat(file.directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (source < 0) return false;
-  bool done = CreateNamed(folder, file.name, copy) == 0;
-  done = done && CopyInto(source, copy.fd) && TakeOver(copy.fd, old) == 0 && fsync(copy.fd) == 0;
-  close(source);
-  return done;
-}
-
-// A second name of the old file beside its backup, or a copy; false when
-// neither can be made.
-bool SecondName(const Place& file, const struct stat& old, const Place& backup, Temporary& copy) {
+// A second name of the old file (held by `old`) in the backup's folder.
+// Made from the open file itself, never from its name, which someone may
+// have given to another file since it was checked. Only a file of the
+// saving user is linked: another user's file linked as our backup would
+// stay theirs, to rewrite or, in a shared folder, to swap for something
+// else under the backup's name.
+bool LinkOld(const Found& old, Backup& backup) {
+  if (old.info.st_uid != geteuid()) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(old.file.Get());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = TemporaryName(file.name);
-    if (linkat(file.directory, file.name.c_str(), backup.directory, candidate.c_str(), 0) == 0) {
-      copy.name = std::move(candidate);
+    std::string candidate = TemporaryName(old.name);
+    if (linkat(AT_FDCWD, self.c_str(), backup.folder.Get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
+        0) {
+      backup.second.name = std::move(candidate);
       return true;
     }
-    if (errno != EEXIST) break;
+    if (errno != EEXIST) return false;
   }
-  return CopyOld(file, old, backup.directory, copy);
+  return false;
 }
 
-// Keeps the file about to be replaced as its backup. A hard link under a
-// temporary name first, then a rename over the old backup: at no moment is
-// there no backup at all. Where links are impossible, a copy. A failure
-// leaves the old backup and does not stop the save.
-void KeepBackup(const Place& file, const struct stat& old, const Place& backup) {
-  // A save interrupted after its backup may have left the backup as a second
-  // name of the file. A rename between two names of one file does nothing
-  // and would leave the temporary name behind; the backup is right already.
-  struct stat existing;
-  if (fstatat(backup.directory, backup.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
-      existing.st_dev == old.st_dev && existing.st_ino == old.st_ino) {
-    return;
+// A copy of the old file, open for reading at `contents`, in the backup's
+// folder. Only a file the load would read whole is copied: the backup of
+// a register need not be larger, and a huge file someone put there must
+// not make the save copy it.
+bool CopyOld(const Found& old, int contents, Backup& backup) {
+  if (contents < 0 || old.info.st_size > static_cast<off_t>(kDataFileReadLimit)) return false;
+  if (CreateNamed(backup.folder.Get(), old.name, backup.second) != 0) return false;
+  if (CopyInto(contents, backup.second.fd, kDataFileReadLimit) &&
+      TakeOver(backup.second.fd, old.info) == 0 && fsync(backup.second.fd) == 0) {
+    return true;
   }
-  // A shared lock on the old file while it has a temporary second name, so
-  // that the cleanup of another save leaves that name alone.
-  const int hold =
-      openat(file.directory, file.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (hold >= 0) flock(hold, LOCK_SH | LOCK_NB);
-  Temporary second;
+  Discard(backup.folder.Get(), backup.second);
+  return false;
+}
+
+// Makes ready the backup of the old file: file.bak, or the file that name
+// leads to by the same rules as the data file itself, gets it once the new
+// file is in place. False when there is nothing to do: that name may not
+// be replaced (a link that may not be followed, a device, a folder ...),
+// or it is the old file already (a save cut short after its backup).
+bool PrepareBackup(const Found& old, int contents, Backup& backup) {
+  if (Find(old.folder.Get(), old.name + std::string(kBackupSuffix), backup.place) != 0) {
+    return false;
+  }
+  if (backup.place.file.Valid() &&
+      (!S_ISREG(backup.place.info.st_mode) || SameFile(backup.place.info, old.info))) {
+    return false;
+  }
+  backup.folder.Reset(openat(backup.place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!backup.folder.Valid()) return false;
+  return LinkOld(old, backup) || CopyOld(old, contents, backup);
+}
+
+// Gives the prepared backup its name. A rename between two names of one
+// file (another save made the same backup at the same moment) does
+// nothing: the temporary name then goes.
+void FinishBackup(Backup& backup) {
   struct stat left;
-  if (SecondName(file, old, backup, second) &&
-      renameat(backup.directory, second.name.c_str(), backup.directory, backup.name.c_str()) == 0 &&
-      fstatat(backup.directory, second.name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) {
-    second.name.clear();
+  const int folder = backup.folder.Get();
+  if (renameat(folder, backup.second.name.c_str(), folder, backup.place.name.c_str()) == 0 &&
+      fstatat(folder, backup.second.name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) {
+    backup.second.name.clear();
   }
-  // Left with a name only when the rename failed, or did nothing because
-  // another save made the same backup at the same moment.
-  Discard(backup.directory, second);
-  if (hold >= 0) close(hold);
 }
 
 // Puts the named temporary in place of `name`. The descriptor is closed
@@ -361,34 +557,6 @@ int PutInPlace(int directory, const std::string& name, Temporary& temporary) {
   return 0;
 }
 
-int OpenPlace(const std::string& path, Place& place) {
-  place.name = NameOf(path);
-  place.directory = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return place.directory < 0 ? errno : 0;
-}
-
-void ClosePlace(Place& place) {
-  if (place.directory >= 0) close(place.directory);
-  place.directory = -1;
-}
-
-// Where the backup of the file at `target` goes: target.bak, or the file
-// that name leads to by the same rules as the data file itself. False
-// when it may not be made there (a link that may not be followed, a
-// device, a folder ...): the backup is then left alone.
-bool OpenBackupPlace(const std::string& target, Place& backup) {
-  std::string resolved;
-  if (FollowLinks(target + std::string(kBackupSuffix), resolved) != 0) return false;
-  if (OpenPlace(resolved, backup) != 0) return false;
-  struct stat info;
-  if (fstatat(backup.directory, backup.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      !S_ISREG(info.st_mode)) {
-    ClosePlace(backup);
-    return false;
-  }
-  return true;
-}
-
 // Why a save may not replace what `info` describes, or 0: only a regular
 // file is replaced, never a device, pipe, socket or folder.
 int ReplaceError(const struct stat& info) {
@@ -396,31 +564,56 @@ int ReplaceError(const struct stat& info) {
   return S_ISREG(info.st_mode) ? 0 : EINVAL;
 }
 
-int SaveInto(const Place& file, const std::string& target, std::string_view bytes) {
-  struct stat old;
-  const bool has_old = fstatat(file.directory, file.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+// `path` as Find found it; the old file, when there is one, held open.
+int SaveInto(const Found& file, std::string_view bytes) {
+  const bool has_old = file.file.Valid();
   if (has_old) {
-    if (const int error = ReplaceError(old); error != 0) return error;
+    if (const int error = ReplaceError(file.info); error != 0) return error;
   }
-  RemoveLeftovers(file.directory, file.name);
+  Descriptor folder(openat(file.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.Valid()) return errno;
+  RemoveLeftovers(folder.Get(), file.name);
+
+  // The old file open for reading, for its backup and to tell whether
+  // this run wrote it; a shared lock on it while it has a temporary second
+  // name, so that the cleanup of another save leaves that name alone.
+  Descriptor contents(has_old ? OpenFound(file, O_RDONLY) : -1);
+  if (contents.Valid()) flock(contents.Get(), LOCK_SH | LOCK_NB);
 
   Temporary temporary;
   if (const int error =
-          WriteTemporary(file.directory, file.name, bytes, has_old ? &old : nullptr, temporary);
+          WriteTemporary(folder.Get(), file.name, bytes, has_old ? &file.info : nullptr, temporary);
       error != 0) {
     return error;
   }
-  Place backup;
-  if (has_old && OpenBackupPlace(target, backup)) {
-    KeepBackup(file, old, backup);
-    ClosePlace(backup);
+  // The backup holds the newest register this run did not write: what
+  // the first save of a run replaces, or what another program wrote since.
+  // A file this run wrote is not kept, else two saves of a register loaded
+  // by mistake would leave no trace of the one before.
+  Backup backup;
+  const bool keep = has_old && !WrittenByThisRun(file.info, contents.Get()) &&
+                    PrepareBackup(file, contents.Get(), backup);
+  int error = PutInPlace(folder.Get(), file.name, temporary);
+  if (error == 0) {
+    if (has_old) Forget(file.info);
+    Remember(temporary.fd, bytes);
+    // Only now that the new file is in place: a save that fails never
+    // makes the backup worse.
+    if (keep) FinishBackup(backup);
   }
-  const int error = PutInPlace(file.directory, file.name, temporary);
-  Discard(file.directory, temporary);
+  if (keep) Discard(backup.folder.Get(), backup.second);
+  Discard(folder.Get(), temporary);
+  if (error != 0) return error;
   // Makes the renames durable. The new file is in place by now, so a
   // failure here cannot be undone and is not reported.
-  if (error == 0) fsync(file.directory);
-  return error;
+  struct stat backup_folder;
+  struct stat file_folder;
+  if (keep && fstat(backup.folder.Get(), &backup_folder) == 0 &&
+      fstat(folder.Get(), &file_folder) == 0 && !SameFile(backup_folder, file_folder)) {
+    fsync(backup.folder.Get());
+  }
+  fsync(folder.Get());
+  return 0;
 }
 
 // The errno values the windows explain: a full quota is a full disk to
@@ -439,31 +632,26 @@ int Explained(int error) {
 
 int ReadStart(const char* path, std::size_t limit, std::string& bytes) {
   bytes.clear();
-  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return errno;
-  struct stat info;
-  int error = 0;
-  if (fstat(fd, &info) != 0) {
-    error = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
-  } else if (!S_ISREG(info.st_mode)) {
-    // A pipe could block and a device could supply bytes without end.
-    error = EINVAL;
-  }
-  if (error == 0) bytes.reserve(std::min(limit, static_cast<std::size_t>(info.st_size)));
+  Found file;
+  if (const int error = Find(AT_FDCWD, path, file); error != 0) return error;
+  if (!file.file.Valid()) return ENOENT;
+  // A pipe could block and a device could supply bytes without end.
+  if (S_ISDIR(file.info.st_mode)) return EISDIR;
+  if (!S_ISREG(file.info.st_mode)) return EINVAL;
+  const Descriptor fd(OpenFound(file, O_RDONLY));
+  if (!fd.Valid()) return errno;
+  bytes.reserve(std::min(limit, static_cast<std::size_t>(file.info.st_size)));
   constexpr std::size_t kChunk = 64 * 1024;
-  while (error == 0 && bytes.size() < limit) {
+  while (bytes.size() < limit) {
     const std::size_t old_size = bytes.size();
     const std::size_t wanted = std::min(kChunk, limit - old_size);
     bytes.resize(old_size + wanted);
-    const ssize_t got = read(fd, bytes.data() + old_size, wanted);
+    const ssize_t got = read(fd.Get(), bytes.data() + old_size, wanted);
     bytes.resize(old_size + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got == 0) break;
-    if (got < 0 && errno != EINTR) error = errno;
+    if (got < 0 && errno != EINTR) return errno;
   }
-  close(fd);
-  return error;
+  return 0;
 }
 
 }  // namespace
@@ -473,13 +661,11 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
 }
 
 int SaveFile(const char* path, std::string_view bytes) {
-  std::string target;
-  if (const int error = FollowLinks(path, target); error != 0) return Explained(error);
-  Place file;
-  if (const int error = OpenPlace(target, file); error != 0) return Explained(error);
-  const int error = SaveInto(file, target, bytes);
-  ClosePlace(file);
-  return Explained(error);
+  Found file;
+  if (const int error = Find(AT_FDCWD, path == nullptr ? "" : path, file); error != 0) {
+    return Explained(error);
+  }
+  return Explained(SaveInto(file, bytes));
 }
 
 }  // namespace datafile_os

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -289,6 +290,70 @@ int ReserveOldName(const std::wstring& path, std::wstring& name) {
   return 0;
 }
 
+// The files this run of the program put in place, each as it was then, so
+// that a later save can tell its own file from one another program wrote
+// since: the same file (volume and file id), size and time, and the very
+// bytes. The newest few are enough: the program saves to one file.
+struct Written {
+  DWORD volume;
+  DWORD index_high;
+  DWORD index_low;
+  DWORD size_high;
+  DWORD size_low;
+  FILETIME modified;
+  std::string bytes;
+};
+constexpr std::size_t kWrittenKept = 8;
+std::deque<Written> written_files;
+
+bool SameAs(const Written& w, const BY_HANDLE_FILE_INFORMATION& info) {
+  return w.volume == info.dwVolumeSerialNumber && w.index_high == info.nFileIndexHigh &&
+         w.index_low == info.nFileIndexLow;
+}
+
+// Opens the file at `path` to look at it, letting others do anything with it
+// meanwhile; `info` says what it is.
+HANDLE OpenToLook(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE &&
+      (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &info) == 0)) {
+    CloseHandle(file);
+    return INVALID_HANDLE_VALUE;
+  }
+  return file;
+}
+
+// True when the file at `path` is one a save of this run put in place,
+// unchanged since.
+bool WrittenByThisRun(const std::wstring& path) {
+  BY_HANDLE_FILE_INFORMATION info;
+  Handle file(OpenToLook(path, info));
+  if (!file.Valid()) return false;
+  for (const Written& w : written_files) {
+    if (!SameAs(w, info)) continue;
+    if (w.size_high != info.nFileSizeHigh || w.size_low != info.nFileSizeLow ||
+        CompareFileTime(&w.modified, &info.ftLastWriteTime) != 0) {
+      return false;
+    }
+    std::string bytes;
+    return ReadUpTo(file.Get(), w.bytes.size() + 1, bytes) == 0 && bytes == w.bytes;
+  }
+  return false;
+}
+
+void Remember(const std::wstring& path, std::string_view bytes) {
+  BY_HANDLE_FILE_INFORMATION info;
+  Handle file(OpenToLook(path, info));
+  if (!file.Valid()) return;
+  std::erase_if(written_files, [&](const Written& w) { return SameAs(w, info); });
+  written_files.push_back({info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
+                           info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime,
+                           std::string(bytes)});
+  if (written_files.size() > kWrittenKept) written_files.pop_front();
+}
+
 // ReplaceFileW says only that it could not remove or move one of the two
 // files. Whether another program holds one of them is asked of the files
 // themselves, so that such a hold is waited for like any other.
@@ -328,15 +393,17 @@ DWORD PutInPlace(const std::wstring& path, const std::wstring& new_name,
 }
 
 // Puts the new file over the old one. The old contents end up as `path`
-// + ".bak" where that can be done; nothing else depends on it.
-int ReplaceOld(const std::wstring& path, const std::wstring& new_name, Patience& patience) {
+// + ".bak" where that can be done and `keep` says so (the backup holds the
+// newest file this run did not write); nothing else depends on it.
+int ReplaceOld(const std::wstring& path, const std::wstring& new_name, bool keep,
+               Patience& patience) {
   std::wstring old_name;
   if (const int error = ReserveOldName(path, old_name); error != 0) return error;
   const DWORD error = patience.Retry([&] { return PutInPlace(path, new_name, old_name); });
   if (error != ERROR_SUCCESS) return ErrnoOf(error);
   const std::wstring backup = path + L".bak";
-  if (MoveFileExW(old_name.c_str(), backup.c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+  if (!keep || MoveFileExW(old_name.c_str(), backup.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
     DeleteFileW(old_name.c_str());
   }
   return 0;
@@ -395,7 +462,7 @@ int SaveFile(const char* path, std::string_view bytes) {
   Patience patience;
   int error = 0;
   if (exists) {
-    error = ReplaceOld(target, new_name, patience);
+    error = ReplaceOld(target, new_name, !WrittenByThisRun(target), patience);
   } else {
     error = ErrnoOf(patience.Retry([&] {
       return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(),
@@ -406,8 +473,10 @@ int SaveFile(const char* path, std::string_view bytes) {
   // lets go; the wait above may have used up the time already.
   if (error != 0) {
     Patience().Retry([&] { return LastErrorOr(DeleteFileW(new_name.c_str()) != 0); });
+    return error;
   }
-  return error;
+  Remember(target, bytes);
+  return 0;
 }
 
 }  // namespace datafile_os

@@ -266,8 +266,9 @@ TEST_P(Save, ReplacesTheFileALinkLeadsTo) {
   EXPECT_EQ(SaveTable().error_number, ELOOP);
 }
 
-// Each save keeps the file it replaced, and only that one, as .bak; with
-// hard links or, where they fail, with a copy.
+// A save keeps the file it replaced, and only that one, as .bak; with hard
+// links or, where they fail, with a copy. A later save over the file this
+// run wrote leaves that backup alone.
 TEST_P(Save, KeepsTheReplacedFileAsBackup) {
   for (const bool links : {true, false}) {
     SCOPED_TRACE(links ? "hard link" : "copy");
@@ -283,11 +284,11 @@ TEST_P(Save, KeepsTheReplacedFileAsBackup) {
     EXPECT_EQ(Contents(path + ".bak"), "first\r\n");
     EXPECT_EQ(Mode(path + ".bak"), 0604u);
 
-    const std::string second = Contents(path);
     table.Count = 1;
     ASSERT_TRUE(SaveTable().ok);
     EXPECT_EQ(Contents(path), FormatDataFile(table));
-    EXPECT_EQ(Contents(path + ".bak"), second);
+    EXPECT_EQ(Contents(path + ".bak"), "first\r\n");
+    EXPECT_EQ(Mode(path + ".bak"), 0604u);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
     table.LoadInitialRecords();
   }
@@ -302,6 +303,33 @@ TEST_P(Save, GoesAheadWhenNoBackupCanBeMade) {
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Contents(path + ".bak/inside"), "untouched");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// Where no hard link can be made, the old file is copied, but only when a
+// load would read it whole: a larger one gets no backup (the old backup
+// stays) and the save goes on. Sparse files, so that size costs no disk.
+TEST_P(Save, CopiesForTheBackupOnlyAFileALoadReadsWhole) {
+  struct Case {
+    std::size_t size;
+    bool backed_up;
+  };
+  const Case cases[] = {{kDataFileReadLimit, true}, {kDataFileReadLimit + 1, false}};
+  system_call_faults::FailEvery("linkat", EPERM);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    Put(path + ".bak", "old backup\r\n");
+    Put(path, "1\r\n");
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+    const DataFileResult saved = SaveTable();
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    if (c.backed_up) {
+      EXPECT_EQ(fs::file_size(path + ".bak"), c.size);
+    } else {
+      EXPECT_EQ(Contents(path + ".bak"), "old backup\r\n");
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
 }
 
 // Only a flushed folder keeps a rename through a power cut: the folder that
@@ -340,8 +368,8 @@ TEST_P(Save, FlushesTheFolderAfterPuttingTheFileInPlace) {
   }
 }
 
-// Any failing step of a save: the save says why, the old file stays byte
-// for byte, no temporary is left.
+// Any failing step of a save: the save says why, the old file and its
+// backup stay byte for byte, no temporary is left.
 TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
   struct Case {
     const char* call;
@@ -350,9 +378,10 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
   const Case cases[] = {{"fsync", EIO},      {"write", ENOSPC},  {"close", EIO},
                         {"renameat", EROFS}, {"linkat", EMLINK}, {"fchown", EPERM}};
   const std::string old_bytes = "old register\r\n";
+  const std::string old_backup = "old backup\r\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
-    fs::remove(path + ".bak");
+    Put(path + ".bak", old_backup);
     Put(path, old_bytes);
     system_call_faults::FailEvery(c.call, c.error);
     const DataFileResult saved = SaveTable();
@@ -369,9 +398,9 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     EXPECT_FALSE(saved.ok);
     EXPECT_EQ(saved.error_number, c.error);
     EXPECT_EQ(Contents(path), old_bytes);
-    std::vector<std::string> entries = Entries();
-    entries.erase(std::remove(entries.begin(), entries.end(), "dannie.txt.bak"), entries.end());
-    EXPECT_EQ(entries, std::vector<std::string>{"dannie.txt"}) << "a temporary was left";
+    EXPECT_EQ(Contents(path + ".bak"), old_backup);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}))
+        << "a temporary was left";
   }
 }
 
@@ -559,6 +588,7 @@ class Hooks {
   Hooks& operator=(const Hooks&) = delete;
   ~Hooks() {
     system_call_faults::OnCreate({});
+    system_call_faults::OnFileSync({});
     system_call_faults::BeforeRename({});
   }
 };
@@ -666,6 +696,116 @@ TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
 }
 
+// Runs `body` in a child process that is killed by SIGALRM after
+// `seconds`, and says whether it ended by itself with `body` true.
+::testing::AssertionResult EndsWithin(unsigned seconds, const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child < 0) return ::testing::AssertionFailure() << "fork: " << std::strerror(errno);
+  if (child == 0) {
+    alarm(seconds);
+    _exit(body() ? 0 : 1);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) {
+    return ::testing::AssertionFailure() << "waitpid: " << std::strerror(errno);
+  }
+  if (WIFSIGNALED(status)) {
+    return ::testing::AssertionFailure()
+           << (WTERMSIG(status) == SIGALRM ? "the child hung" : "the child ended by a signal");
+  }
+  if (WEXITSTATUS(status) != 0) return ::testing::AssertionFailure() << "the child's checks failed";
+  return ::testing::AssertionSuccess();
+}
+
+bool IsRegular(const std::string& file) {
+  struct stat info {};
+  return lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Another program swaps dannie.txt or its backup for a FIFO while the save
+// runs, after both were checked: dannie.txt once the new contents are
+// written, the backup just before the new file goes in place. The save
+// opens neither by name again: it never waits for a writer of the pipe,
+// and the backup is the file that was checked, a regular file, with links
+// and with copies.
+TEST_P(Save, NeverHangsOnAFifoSwappedIn) {
+  const std::string fifo = (directory / "fifo").string();
+  for (const char* swapped : {"dannie.txt", "dannie.txt.bak"}) {
+    for (const bool links : {true, false}) {
+      SCOPED_TRACE(std::string(swapped) + (links ? ", hard links" : ", copies"));
+      for (const std::string& entry : Entries()) fs::remove(directory / entry);
+      Put(path, "old\r\n");
+      Put(path + ".bak", "old backup\r\n");
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      EXPECT_TRUE(EndsWithin(20, [&] {
+        system_call_faults::FailEvery(links ? "" : "linkat", EPERM);
+        bool done = false;
+        const auto swap = [&] {
+          if (!done) rename(fifo.c_str(), (directory / swapped).c_str());
+          done = true;
+        };
+        if (std::string_view(swapped) == "dannie.txt") {
+          system_call_faults::OnFileSync(swap);
+        } else {
+          system_call_faults::BeforeRename([&](const char*, const char* to) {
+            if (std::string_view(to) == "dannie.txt") swap();
+          });
+        }
+        const DataFileResult saved = SaveTable();
+        system_call_faults::OnFileSync({});
+        system_call_faults::BeforeRename({});
+        return Reported("the save", saved, 0) && done;
+      }));
+      for (const std::string& file : {path, path + ".bak"}) {
+        ASSERT_TRUE(IsRegular(file)) << file;  // else reading it would wait
+      }
+      EXPECT_EQ(Contents(path), FormatDataFile(table));
+      EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+    }
+  }
+}
+
+// The temporary is locked from before anyone can reach it until it is in
+// place, named or unnamed: the cleanup of another save, which removes only
+// what no one holds, must never take the file this save is about to put
+// in place.
+TEST_P(Save, HoldsTheLockOfItsTemporaryUntilItIsInPlace) {
+  Put(path, "old\r\n");
+  Hooks hooks;
+  int checked = 0;
+  system_call_faults::BeforeRename([&](const char* from, const char* to) {
+    if (std::string_view(to) != "dannie.txt") return;
+    ++checked;
+    const int fd = open((directory / from).c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << from;
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "no one holds the lock of " << from;
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(fd);
+  });
+  ASSERT_TRUE(SaveTable().ok);
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+}
+
+// A leftover its owner may not read is let in only for the moment its lock
+// is asked for. When another save still holds it, it stays, with the mode
+// it had: that save may be about to put it in place as the data file.
+TEST_P(Save, PutsBackTheModeOfALeftoverItMayNotRemove) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(chmod(directory.c_str(), 0777), 0);
+  const std::string leftover = path + ".zoo-save-Held00";
+  Put(leftover, "another save\r\n");
+  ASSERT_EQ(chown(leftover.c_str(), kUser, kUserGroup), 0);
+  ASSERT_EQ(chmod(leftover.c_str(), 0), 0);
+  LockHolder holder;
+  ASSERT_TRUE(holder.Hold(leftover));
+  ASSERT_TRUE(AsOrdinaryUser([&] { return Reported("the save", SaveTable(), 0); }));
+  EXPECT_TRUE(fs::exists(leftover));
+  EXPECT_EQ(Mode(leftover), 0u);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+}
+
 // Runs `action` in a child process as the ordinary user `user` (with no
 // other groups) and returns its exit status, or -1.
 template <typename Action>
@@ -747,6 +887,74 @@ TEST_F(DataFile, FollowsALinkInASharedFolderOnlyWhenItsOwnerIsTrusted) {
   }
   EXPECT_EQ(FailureReason(kUntrustedLinkError),
             "это символическая ссылка другого пользователя в общей папке");
+}
+
+// The rule holds for every link on the way to the file, not only for the
+// last name, and for loads as for saves: the keeper's own link
+// dannie.txt -> sub/dannie.txt, with sub another user's link to a folder
+// of the keeper's, must neither replace nor read the file there.
+TEST_F(DataFile, FollowsNoUntrustedLinkAnywhereOnThePath) {
+  if (getuid() != 0) GTEST_SKIP() << "needs root to act as other users";
+  struct Case {
+    const char* what;
+    const char* saved_as;  // the path the keeper saves to, in the shared folder
+    uid_t sub_owner;       // the owner of the link "sub"
+    bool followed;
+  };
+  const Case cases[] = {
+      {"another user's folder link", "sub/dannie.txt", kStranger, false},
+      {"own link through another user's", "dannie.txt", kStranger, false},
+      {"own link through own", "dannie.txt", kSaver, true},
+      {"through the folder owner's", "dannie.txt", kFolderOwner, true},
+      {"another user's file link", "file", kStranger, false},
+  };
+  const fs::path mine = directory / "mine";
+  ASSERT_TRUE(fs::create_directory(mine));
+  ASSERT_EQ(chown(mine.c_str(), kSaver, kSaver), 0);
+  const std::string target = (mine / "dannie.txt").string();
+  const fs::path shared = directory / "shared";
+  ZooTable one;
+  one.LoadInitialRecords();
+  one.Count = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(shared);
+    ASSERT_TRUE(fs::create_directory(shared));
+    ASSERT_EQ(chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    for (const std::string& entry : {target, target + ".bak"}) fs::remove(entry);
+    Put(target, FormatDataFile(one));
+    ASSERT_EQ(chown(target.c_str(), kSaver, kSaver), 0);
+    // sub -> the keeper's folder; file -> the keeper's file; the keeper's
+    // own dannie.txt -> sub/dannie.txt.
+    const std::pair<const char*, fs::path> links[] = {
+        {"sub", mine}, {"file", target}, {"dannie.txt", "sub/dannie.txt"}};
+    for (const auto& [name, to] : links) {
+      fs::create_symlink(to, shared / name);
+      const uid_t owner = std::string(name) == "dannie.txt" ? kSaver : c.sub_owner;
+      ASSERT_EQ(lchown((shared / name).c_str(), owner, owner), 0);
+    }
+    const std::string saved_as = (shared / c.saved_as).string();
+    const int expected = c.followed ? 0 : kUntrustedLinkError;
+    EXPECT_EQ(RunAsUser(kSaver,
+                        [&] {
+                          ZooTable loaded;
+                          loaded.LoadInitialRecords();
+                          ::testing::internal::CaptureStdout();
+                          const DataFileResult read = ReadDataFile(loaded, saved_as.c_str());
+                          ::testing::internal::GetCapturedStdout();
+                          const bool register_as_expected = loaded.Count == (c.followed ? 1 : 7);
+                          return Reported("the load", read, expected) && register_as_expected &&
+                                         Reported("the save",
+                                                  WriteDataFile(table, saved_as.c_str()), expected)
+                                     ? 0
+                                     : 1;
+                        }),
+              0);
+    EXPECT_EQ(Contents(target), c.followed ? FormatDataFile(table) : FormatDataFile(one));
+    EXPECT_EQ(fs::exists(target + ".bak"), c.followed);
+    EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 3);
+  }
 }
 
 // What a special file is made as, in the test's folder.

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <random>
@@ -1088,6 +1090,38 @@ TEST(FailureReason, IsRussianForEveryErrorNumber) {
             "системная ошибка № " + std::to_string(ENOTRECOVERABLE));
 }
 
+// The usual causes are named, each by its own words; a cause that lost its
+// row would still get the general text and pass the test above.
+TEST(FailureReason, NamesTheUsualCauses) {
+  struct Case {
+    int error;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {ENOENT, "файл не найден"},
+      {EACCES, "нет доступа"},
+      {EPERM, "нет доступа"},
+      {EISDIR, "это папка, а не файл"},
+      {EINVAL, "это не обычный файл"},
+      {ENOSPC, "на диске нет места"},
+      {EROFS, "диск доступен только для чтения"},
+      {EIO, "ошибка ввода-вывода"},
+      {ENOMEM, "недостаточно памяти"},
+      {ELOOP, "слишком много символических ссылок"},
+      {ENOTDIR, "часть пути не является папкой"},
+      {ENAMETOOLONG, "слишком длинное имя файла"},
+      {EFBIG, "файл слишком велик"},
+      {EMFILE, "открыто слишком много файлов"},
+      {ENFILE, "открыто слишком много файлов"},
+      {EBUSY, "файл занят другой программой"},
+      {EAGAIN, "файл занят другой программой"},
+      {kUntrustedLinkError, "это символическая ссылка другого пользователя в общей папке"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FailureReason(c.error), c.reason) << "error " << c.error;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The file on disk
 
@@ -1119,6 +1153,60 @@ TEST_F(DataFile, UsesDannieTxtInTheCurrentDirectory) {
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(loaded.Count, 7);
+}
+
+// The backup holds the newest version of the file that this run did not
+// write itself. A keeper who saves twice without loading first still finds
+// their register there; a file another program wrote in between is kept
+// instead, however it was written.
+TEST_F(DataFile, BacksUpTheNewestFileThisRunDidNotWrite) {
+  const std::string backup = path + ".bak";
+  const std::string keepers = "2\r\n1\r\nkeeper\r\n";
+  // Writes over the start of the file in place, as some editors do.
+  const auto overwrite_start = [&](const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // what another program does between two saves
+    bool changed;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"rewritten in place", [&] { overwrite_start("3"); }, true},
+      {"replaced by a new file",
+       [&] {
+         Put(path + ".new", "1\r\n");
+         fs::rename(path + ".new", path);
+       },
+       true},
+      // The same size and time: only the contents tell.
+      {"one byte changed, time put back",
+       [&] {
+         const auto time = fs::last_write_time(path);
+         overwrite_start("9");
+         fs::last_write_time(path, time);
+       },
+       true},
+  };
+  ZooTable second = table;
+  second.Count = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path, keepers);
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    ASSERT_EQ(Contents(backup), keepers);
+    c.change();
+    const std::string between = Contents(path);
+    for (const ZooTable& next : {second, table}) {
+      ASSERT_TRUE(WriteDataFile(next, path.c_str()).ok);
+      EXPECT_EQ(Contents(path), FormatDataFile(next));
+      EXPECT_EQ(Contents(backup), c.changed ? between : keepers);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
 }
 
 TEST_F(DataFile, FailedSaveLeavesEverythingAsItWas) {

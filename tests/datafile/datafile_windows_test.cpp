@@ -292,13 +292,36 @@ TEST_F(DataFile, KeepsTheReplacedFileAsBackup) {
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
 
-  // The next save replaces the backup with the file it replaces.
-  const std::string second = FormatDataFile(table);
+  // The next save replaces only the file this run wrote: the backup stays.
   table.Count = 1;
   ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
-  EXPECT_EQ(Contents(path + ".bak"), second);
+  EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// Another program that changes the file this run wrote and puts its time
+// back leaves the same file, size and time: only the contents tell that the
+// file is no longer the run's own, and it becomes the backup.
+TEST_F(DataFile, BacksUpAFileChangedWithinItsTime) {
+  Put(path, kOldBytes);
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  const HANDLE file = CreateFileW(fs::path(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME written;
+  ASSERT_NE(GetFileTime(file, nullptr, nullptr, &written), 0);
+  DWORD done = 0;
+  ASSERT_NE(WriteFile(file, "9", 1, &done, nullptr), 0);
+  ASSERT_NE(SetFileTime(file, nullptr, nullptr, &written), 0);
+  CloseHandle(file);
+  const std::string changed = Contents(path);
+  ASSERT_NE(changed, FormatDataFile(table));
+
+  table.Count = 1;
+  ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+  EXPECT_EQ(Contents(path + ".bak"), changed);
 }
 
 // A backup that cannot be written does not stop the save.

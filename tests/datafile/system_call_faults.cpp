@@ -29,7 +29,9 @@ bool no_unnamed_files = false;
 int umask_calls = 0;
 std::vector<std::string> calls;
 std::function<void(const char*)> on_create;
+std::function<void()> on_file_sync;
 std::function<void(const char*, const char*)> before_rename;
+std::function<void(int, const char*, const char*)> before_rename_in;
 
 bool Fails(const char* call) {
   if (failing_call != call) return false;
@@ -76,8 +78,17 @@ void OnCreate(std::function<void(const char* name)> hook) {
   on_create = std::move(hook);
 }
 
+void OnFileSync(std::function<void()> hook) {
+  on_file_sync = std::move(hook);
+}
+
 void BeforeRename(std::function<void(const char* from, const char* to)> hook) {
   before_rename = std::move(hook);
+}
+
+void BeforeRenameIn(
+    std::function<void(int from_directory, const char* from, const char* to)> hook) {
+  before_rename_in = std::move(hook);
 }
 
 }  // namespace system_call_faults
@@ -90,6 +101,7 @@ int __wrap_fsync(int fd) {
     calls.push_back("fsync folder " + std::to_string(info.st_ino));
   } else {
     calls.push_back("fsync file");
+    if (on_file_sync) on_file_sync();
   }
   return Fails("fsync") ? -1 : __real_fsync(fd);
 }
@@ -109,6 +121,7 @@ int __wrap_close(int fd) {
 int __wrap_renameat(int from_directory, const char* from, int to_directory, const char* to) {
   calls.push_back("renameat");
   if (before_rename) before_rename(from, to);
+  if (before_rename_in) before_rename_in(from_directory, from, to);
   return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
 }
 

@@ -33,7 +33,14 @@ void ForgetCalls();
 // (O_CREAT | O_EXCL), right after the creation; an empty hook stops it.
 void OnCreate(std::function<void(const char* name)> hook);
 
+// Calls `hook` right before each fsync() of a file (not of a folder): once
+// the new contents are written, before the save goes on.
+void OnFileSync(std::function<void()> hook);
+
 // Calls `hook` with both names right before each renameat().
 void BeforeRename(std::function<void(const char* from, const char* to)> hook);
+
+// The same with the folder the first name is in (renameat's descriptor).
+void BeforeRenameIn(std::function<void(int from_directory, const char* from, const char* to)> hook);
 
 }  // namespace system_call_faults

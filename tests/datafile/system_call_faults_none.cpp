@@ -24,6 +24,11 @@ void ForgetCalls() {}
 
 void OnCreate(std::function<void(const char* name)> /*hook*/) {}
 
+void OnFileSync(std::function<void()> /*hook*/) {}
+
 void BeforeRename(std::function<void(const char* from, const char* to)> /*hook*/) {}
+
+void BeforeRenameIn(
+    std::function<void(int from_directory, const char* from, const char* to)> /*hook*/) {}
 
 }  // namespace system_call_faults
