@@ -1058,8 +1058,12 @@ TEST(LoadNotice, NamesAtMostTwentyMissingCharacters) {
   std::vector<std::string> missing;
   std::string named;
   for (int i = 0; i < 23; ++i) {
-    missing.push_back("\xC3" + std::string(1, static_cast<char>(0x80 + i)));  // À, Á, ...
-    if (i < 20) named += (i > 0 ? ", «" : "«") + missing.back() + "»";
+    missing.push_back(std::string("\xC3") + static_cast<char>(0x80 + i));  // À, Á, ...
+    if (i < 20) {
+      named += i > 0 ? ", «" : "«";
+      named += missing.back();
+      named += "»";
+    }
   }
   const std::string expected =
       "В файле \"dannie.txt\" есть знаки, которых нет в кодировке Windows-1251: " + named +
