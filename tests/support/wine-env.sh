@@ -5,7 +5,7 @@
 # cmake/wine-fixed-layout). Sourced by cmake/wine-run, which runs every
 # Windows test program, by the tests that run zoo.exe on a display and by
 # the start-up benchmark. Sets WINE and WINESERVER and defines
-# wine_prepare_prefix and wine_end_prefix.
+# wine_prepare_prefix, wine_end_prefix and wine_documents_inside.
 
 zoo_wine_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # scripts/build-qt-windows keeps copies of cmake/wine-run, this file and
@@ -41,4 +41,16 @@ wine_end_prefix() {
   [[ -d $1 ]] || return 0
   WINEPREFIX=$1 "$WINESERVER" -k >/dev/null 2>&1 || true
   WINEPREFIX=$1 "$WINESERVER" -w >/dev/null 2>&1 || true
+}
+
+# wine_documents_inside DOCUMENTS WORK: makes the prefix's Documents folder
+# and fails (through program.sh's fail) unless it lies inside WORK. A new
+# prefix links Documents to $HOME, where the program on Linux keeps the
+# keeper's register: a script that writes a dannie.txt there must first give
+# Wine a home of its own inside WORK.
+wine_documents_inside() {
+  mkdir -p "$1"
+  [[ $(readlink -f "$1") == "$(readlink -f "$2")"/* ]] ||
+    fail "Documents leads to $(readlink -f "$1"), outside $2:" \
+      "a dannie.txt written there would overwrite the user's"
 }

@@ -203,10 +203,7 @@ IFS='|' read -r profile_windows program_data_windows program_files_windows < <(
 profile=$(windows_to_unix "$profile_windows")
 documents_windows="$profile_windows\\Documents"
 documents=$profile/Documents
-mkdir -p "$documents"
-[[ $(readlink -f "$documents") == "$(readlink -f "$work")"/* ]] ||
-  fail "Documents leads to $(readlink -f "$documents"), outside $work:" \
-    "a dannie.txt written there would overwrite the user's"
+wine_documents_inside "$documents" "$work"
 start_menu=Microsoft/Windows/Start\ Menu/Programs
 
 # For the current user.
