@@ -1,9 +1,9 @@
 # Cross-builds for 64-bit Windows with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64-posix) and runs the resulting programs under Wine, so
-# that ctest runs the Windows test executables as it runs the native ones.
+# g++-mingw-w64-x86-64-posix). The presets "windows-core" and "windows" use
+# it and add Wine as the emulator, so that ctest runs the Windows test
+# executables as it runs the native ones:
 #
-#   cmake -S . -B build/windows -DZOO_GUI=OFF \
-#         -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --preset windows-core
 #
 # For the windows too, name a Qt built for Windows (scripts/build-qt-windows)
 # and the Linux Qt whose moc, uic and rcc build it:
@@ -32,7 +32,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # (or a Windows machine) needs no MinGW DLLs next to it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Wine with its own prefix inside the build folder: nothing outside the
-# build folder changes, and a fresh build starts from a fresh prefix.
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine-run ${CMAKE_BINARY_DIR}/wine-prefix)
+# How the built programs run (Wine, with its prefix inside the build folder)
+# belongs to the project's own Windows builds, so it is set by their preset
+# (CMakePresets.json, "mingw"), not here: Qt for Windows is built with this
+# file too and runs nothing of its own under Wine.
