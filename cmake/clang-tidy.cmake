@@ -9,7 +9,7 @@
 # must be built first (ctest runs after the build). A cross build is not
 # checked: clang-tidy would need the target's headers and flags.
 
-if(CMAKE_CROSSCOMPILING)
+if(ZOO_WINE)
   return()
 endif()
 
@@ -50,11 +50,10 @@ foreach(source IN LISTS zoo_tidy_sources)
   cmake_path(RELATIVE_PATH source BASE_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE name)
   set(test tidy:${name})
   if(ZOO_CLANG_TIDY)
-    add_test(NAME ${test} COMMAND ${ZOO_CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet
-                                  --warnings-as-errors=* ${source})
+    set(command ${ZOO_CLANG_TIDY} -p ${CMAKE_BINARY_DIR} --quiet --warnings-as-errors=* ${source})
   else()
     # Missing, the check fails rather than passing unseen.
-    add_test(NAME ${test} COMMAND sh -c "echo 'clang-tidy not found: scripts/install-deps installs it' >&2; exit 1")
+    set(command sh -c "echo 'clang-tidy not found: scripts/install-deps installs it' >&2; exit 1")
   endif()
-  set_tests_properties(${test} PROPERTIES LABELS tidy TIMEOUT ${ZOO_TIDY_TIMEOUT})
+  zoo_test(${test} LABELS tidy TIMEOUT ${ZOO_TIDY_TIMEOUT} COMMAND ${command})
 endforeach()

@@ -1,13 +1,14 @@
 # Builds that need another compiler (clang for the fuzz targets, MinGW-w64
 # for Windows) cannot be part of this one. Each configure preset named in
 # ZOO_WITH_BUILDS is built as a step of this build, in the folder its preset
-# gives (build/PRESET), and its tests join this build's, so that one ctest
-# runs them all and one summary counts them.
+# gives, and its tests join this build's, so that one ctest runs them all and
+# one summary counts them.
 include(ExternalProject)
+include(${CMAKE_CURRENT_LIST_DIR}/preset-build-folder.cmake)
 set(zoo_other_tests ${CMAKE_BINARY_DIR}/other-builds-tests.cmake)
 file(WRITE ${zoo_other_tests} "# The tests of the other builds (ZOO_WITH_BUILDS).\n")
 foreach(preset IN LISTS ZOO_WITH_BUILDS)
-  set(binary_dir ${PROJECT_SOURCE_DIR}/build/${preset})
+  zoo_preset_build_folder(${preset} binary_dir)
   ExternalProject_Add(
     build-${preset}
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
