@@ -10,12 +10,14 @@
 # still there (no "The X11 connection broke"), and display_end ends the
 # display after them. Only clients given its cookie may connect.
 
+source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
 # display_start [WIDTHxHEIGHTxDEPTH]: starts the server (1024x768x24 unless
 # given) and exports DISPLAY and XAUTHORITY for it. Fails, with the server's
 # own words, when it does not start within 30 seconds.
 display_start() {
   display_dir=$(mktemp -d "${TMPDIR:-/tmp}/display.XXXXXX")
-  local cookie number= _
+  local cookie number
   # The server takes any cookie in its file; the client looks its cookie up
   # by the display number, which is known only once the server runs.
   cookie=$(mcookie)
@@ -25,12 +27,8 @@ display_start() {
   setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp -screen 0 "${1:-1024x768x24}" \
     3>"$display_dir/number" >"$display_dir/server.log" 2>&1 &
   display_server_pid=$!
-  for _ in $(seq 1 300); do
-    number=$(sed -n '1{/^[0-9][0-9]*$/p}' "$display_dir/number")
-    [[ -n $number ]] && break
-    kill -0 "$display_server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_for --while "$display_server_pid" 30 "the virtual X display" display_number >/dev/null || true
+  number=$(display_number) || true
   if [[ -z $number ]]; then
     echo "the virtual X display did not start:" >&2
     cat "$display_dir/server.log" >&2
@@ -40,6 +38,12 @@ display_start() {
   export XAUTHORITY=$display_dir/client DISPLAY=:$number
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
   unset WAYLAND_DISPLAY
+}
+
+# display_number: prints the number of the display being started, once its
+# server has said it.
+display_number() {
+  sed -n '1{/^[0-9][0-9]*$/p}' "$display_dir/number" | grep .
 }
 
 # display_end: ends the display started by display_start, if any, and

@@ -5,6 +5,12 @@
 # functions and runs nothing itself. Needs xdotool, and a UTF-8 locale to
 # match the Russian titles.
 
+# Its waits are wait_for's (wait.sh, beside this file); a script that carries
+# this file's text inside it carries wait.sh's before it.
+if ! declare -F wait_for >/dev/null; then
+  source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+fi
+
 # fail MESSAGE: says what failed, ends the program this script started (left
 # running, it would outlive its X display and add "The X11 connection broke"
 # to the log of a failure that has another cause) and exits with status 1.
@@ -25,12 +31,8 @@ fail() {
 # child PID to end and sets end_status to its exit status. Fails, and kills
 # the child, when it is still running then.
 wait_for_end() {
-  local pid=$1 tries=$((${2:-10} * 10)) try
-  for ((try = 0; try < tries; try++)); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  local pid=$1
+  if ! wait_for "${2:-10}" "the end of process $pid" process_ended "$pid"; then
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
     return 1
@@ -46,16 +48,16 @@ wait_for_end() {
 # makes and drops short-lived ones) makes xdotool give up with BadWindow
 # instead of looking again.
 zoo_find_window() {
-  local tries=$((${2:-60} * 5)) found try
-  for ((try = 0; try < tries; try++)); do
-    found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
-    if [[ -n "$found" ]]; then
-      echo "$found"
-      return 0
-    fi
-    sleep 0.2
-  done
-  return 1
+  wait_for "${2:-60}" "a window titled $1" visible_window "$1"
+}
+
+# visible_window TITLE: prints the id of a visible window titled exactly
+# TITLE, if there is one now, and fails if not.
+visible_window() {
+  local found
+  found=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) || true
+  [[ -n $found ]] || return 1
+  echo "$found"
 }
 
 # zoo_start COMMAND [ARG...]: starts the program in the background, waits for

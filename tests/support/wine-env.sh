@@ -5,16 +5,10 @@
 # cmake/wine-fixed-layout). Sourced by cmake/wine-run, which runs every
 # Windows test program, by the tests that run zoo.exe on a display and by
 # the start-up benchmark. Sets WINE and WINESERVER and defines
-# wine_prepare_prefix, wine_end_prefix and wine_documents_inside.
+# wine_prepare_prefix, wine_end_prefix, wine_fresh_prefix, wine_unix_path and
+# wine_documents_inside.
 
-zoo_wine_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-# scripts/build-qt-windows keeps copies of cmake/wine-run, this file and
-# wine-fixed-layout side by side outside the checkout while Qt builds.
-if [[ -x $zoo_wine_here/wine-fixed-layout ]]; then
-  WINE=$zoo_wine_here/wine-fixed-layout
-else
-  WINE=$(cd "$zoo_wine_here/../../cmake" && pwd)/wine-fixed-layout
-fi
+WINE=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../cmake" && pwd)/wine-fixed-layout
 # The server of the prefix in WINEPREFIX, found where its programs find it.
 WINESERVER=wine_server
 wine_server() { "$WINE" --server "$@"; }
@@ -53,4 +47,42 @@ wine_documents_inside() {
   [[ $(readlink -f "$1") == "$(readlink -f "$2")"/* ]] ||
     fail "Documents leads to $(readlink -f "$1"), outside $2:" \
       "a dannie.txt written there would overwrite the user's"
+}
+
+# wine_fresh_prefix WORK [LOG]: a new prefix WORK/prefix for a script that
+# installs or runs the program as a user would, with a home of its own,
+# WORK/home: a new prefix's Documents is a link to $HOME, where the program
+# on Linux keeps the keeper's dannie.txt, which such a script must not
+# overwrite. Makes the prefix (Wine's output added to LOG), waits until Wine
+# has set it up and sets, from one start of Wine, wine_profile_windows,
+# wine_program_data_windows and wine_program_files_windows (%USERPROFILE%,
+# %ProgramData%, %ProgramW6432%), and wine_profile and wine_documents, the
+# user's folders as Unix paths. Fails (program.sh's fail) when Wine does not
+# start or Documents would lie outside WORK.
+wine_fresh_prefix() {
+  export HOME=$1/home
+  unset XDG_CONFIG_HOME
+  mkdir -p "$HOME"
+  wine_prepare_prefix "$1/prefix" "${2:-}" || fail "Wine could not make the prefix in $1/prefix"
+  "$WINESERVER" -w
+  # shellcheck disable=SC2034 # for the caller
+  IFS='|' read -r wine_profile_windows wine_program_data_windows wine_program_files_windows < <(
+    "$WINE" cmd /c 'echo %USERPROFILE%^|%ProgramData%^|%ProgramW6432%' 2>/dev/null | tr -d '\r')
+  wine_profile=$(wine_unix_path "$wine_profile_windows") ||
+    fail "Wine names no user profile: '$wine_profile_windows'"
+  wine_documents=$wine_profile/Documents
+  wine_documents_inside "$wine_documents" "$1"
+}
+
+# wine_unix_path PATH: where the Windows path "C:\x\y" lies in the prefix
+# WINEPREFIX, worked out without starting Wine. Fails on a path that names
+# no drive.
+wine_unix_path() {
+  local path=$1
+  if [[ $path != [A-Za-z]:\\* ]]; then
+    echo "not a Windows path: '$path'" >&2
+    return 1
+  fi
+  local drive=${path:0:1} rest=${path:3}
+  printf '%s/dosdevices/%s:/%s\n' "$WINEPREFIX" "${drive,,}" "${rest//\\//}"
 }

@@ -46,19 +46,12 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$ROOT/tests/support/wine-env.sh"
 source "$ROOT/tests/support/program.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/zoo-install-round.XXXXXX")
-export WINEPREFIX=$work/prefix
-# A new prefix's Documents is a link to $HOME, where the program on Linux
-# keeps its dannie.txt: the registers this round writes into Documents would
-# overwrite the user's. A home of the round's own keeps them apart.
-export HOME=$work/home
-unset XDG_CONFIG_HOME
-mkdir -p "$HOME"
 if ((!start)); then
   unset DISPLAY WAYLAND_DISPLAY
 fi
 
 # Ends only this prefix's Wine server and its programs.
-trap 'wine_end_prefix "$WINEPREFIX"; rm -rf "$work"' EXIT
+trap 'wine_end_prefix "$work/prefix"; rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
 
 on_failure() {
@@ -81,11 +74,7 @@ run_and_wait() {
 
 # "C:\x\y" to its place in the prefix, without starting Wine for it.
 windows_to_unix() {
-  local path=$1 drive rest
-  [[ $path == [A-Za-z]:\\* ]] || fail "not a Windows path: '$path'"
-  drive=${path:0:1}
-  rest=${path:3}
-  printf '%s/dosdevices/%s:/%s' "$WINEPREFIX" "${drive,,}" "${rest//\\//}"
+  wine_unix_path "$1" || fail "cannot find $1 in the prefix"
 }
 
 # Reads the shortcut FILE through Windows and sets shortcut_target,
@@ -194,16 +183,16 @@ check_register() {
   cmp -s "$1" "$work/expected.$(basename "$1").$2" || fail "$1 is gone or changed"
 }
 
-echo "install_round: making a fresh Wine prefix in $WINEPREFIX"
-wine_prepare_prefix "$WINEPREFIX" "$work/wine.log" || fail "Wine could not make the prefix"
-"$WINESERVER" -w
-# One start of Wine for all the folders it knows.
-IFS='|' read -r profile_windows program_data_windows program_files_windows < <(
-  "$WINE" cmd /c 'echo %USERPROFILE%^|%ProgramData%^|%ProgramW6432%' 2>/dev/null | tr -d '\r')
-profile=$(windows_to_unix "$profile_windows")
+echo "install_round: making a fresh Wine prefix in $work/prefix"
+# A home of the round's own: the registers it writes into Documents must not
+# overwrite the user's.
+wine_fresh_prefix "$work" "$work/wine.log"
+profile_windows=$wine_profile_windows
+program_data_windows=$wine_program_data_windows
+program_files_windows=$wine_program_files_windows
+profile=$wine_profile
 documents_windows="$profile_windows\\Documents"
-documents=$profile/Documents
-wine_documents_inside "$documents" "$work"
+documents=$wine_documents
 start_menu=Microsoft/Windows/Start\ Menu/Programs
 
 # For the current user.

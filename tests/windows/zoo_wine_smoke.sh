@@ -40,12 +40,10 @@ save_from_menu() {
 
 # Waits up to 20 seconds for dannie.txt to have SIZE bytes.
 wait_for_file_size() {
-  local _
-  for _ in $(seq 1 40); do
-    [[ -f dannie.txt && $(stat -c %s dannie.txt) -eq $1 ]] && return 0
-    sleep 0.5
-  done
-  return 1
+  wait_for 20 "a dannie.txt of $1 bytes" data_file_has_size "$1"
+}
+data_file_has_size() {
+  [[ -f dannie.txt && $(stat -c %s dannie.txt) -eq $1 ]]
 }
 
 zoo_start "$WINE" "$ZOO" || fail "the card window did not appear"
