@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "Unit2/Unit2.h"
+#include "case_name.h"
 #include "main/main.h"
 #include "register/conversions.h"
 #include "register/search.h"
@@ -254,6 +255,8 @@ class SearchWindowTest : public QObject {
     for (QWidget* control : QList<QWidget*>{Chooser(), Value(), SearchButton(), CloseButton()}) {
       control->setFocus();
       for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        const CaseName named(control->objectName() + QStringLiteral(", ") +
+                             QKeySequence(key).toString());
         QTest::keyClick(control, key);
         QVERIFY2(Lines().isEmpty(), qPrintable(control->objectName()));
         QVERIFY2(Form2->isVisible(), qPrintable(control->objectName()));

@@ -24,7 +24,6 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStatusTipEvent>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <QtTest>
@@ -35,11 +34,13 @@
 
 #include "Unit2/Unit2.h"
 #include "answer_message_box.h"
+#include "case_name.h"
 #include "cursor_in_view.h"
 #include "platform/platform.h"
 #include "system_call_faults.h"
 #include "typing.h"
 #include "unexpected_dialogs.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ class CardWindowTest : public QObject {
   std::unique_ptr<QObject> answer_context_;
   // Any other message box fails the test at once.
   UnexpectedDialogs unexpected_dialogs_;
+  // Each test runs in a folder of its own, where its dannie.txt lives.
+  std::unique_ptr<WorkingFolder> folder_;
 
   template <typename T>
   T* Control(const char* name) {
@@ -151,23 +154,12 @@ class CardWindowTest : public QObject {
     action->trigger();
   }
 
-  // Runs a test in another current directory, where the data file lives.
-  class CurrentDirectory {
-   public:
-    explicit CurrentDirectory(const QString& path) : old_(QDir::currentPath()) {
-      QDir::setCurrent(path);
-    }
-    ~CurrentDirectory() { QDir::setCurrent(old_); }
+  // The test's dannie.txt.
+  QString DataFilePath() const { return folder_->FilePath(QStringLiteral("dannie.txt")); }
 
-   private:
-    QString old_;
-  };
-
-  // Puts `bytes` as dannie.txt into `dir`, over what is there.
-  static void PutDataFile(const QTemporaryDir& dir, const QByteArray& bytes) {
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write dannie.txt");
-    file.write(bytes);
+  // Puts `bytes` as the test's dannie.txt, over what is there.
+  void PutDataFile(const QByteArray& bytes) const {
+    folder_->Put(QStringLiteral("dannie.txt"), bytes);
   }
 
   const ZooRecord& Slot(int index) { return Form1->Table.Slots[index]; }
@@ -205,6 +197,7 @@ class CardWindowTest : public QObject {
     dialog_texts_.clear();
     answer_context_ = std::make_unique<QObject>();
     unexpected_dialogs_.Reset();
+    folder_ = std::make_unique<WorkingFolder>();
     ShowWindows();
   }
 
@@ -213,6 +206,7 @@ class CardWindowTest : public QObject {
     Form1 = nullptr;
     card_.reset();
     QLocale::setDefault(QLocale::c());
+    folder_.reset();
   }
 
   void startState() {
@@ -270,6 +264,7 @@ class CardWindowTest : public QObject {
     QVERIFY(QFontInfo(Control<QWidget>("Button5")->font()).bold());
     // The boxes are disabled while viewing and must stay maroon then too.
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      const CaseName named(QStringLiteral("colour group %1").arg(group));
       QCOMPARE(Box("Edit2")->palette().color(group, QPalette::Text), QColor(128, 0, 0));
     }
   }
@@ -306,6 +301,7 @@ class CardWindowTest : public QObject {
         {"Label2", "Edit1"},  {"Label3", "Edit2"},  {"Label4", "Edit3"},
         {"Label5", "Edit12"}, {"Label6", "Edit13"}, {"Label1", "Edit4"}};
     for (const auto& [label, box] : buddies) {
+      const CaseName named(QString::fromLatin1(label));
       QCOMPARE(Control<QLabel>(label)->buddy(), Box(box));
     }
     const QStringList hints = {"К первой записи",
@@ -319,7 +315,9 @@ class CardWindowTest : public QObject {
                                "Отменить изменения",
                                "Поиск записей"};
     for (int i = 0; i < hints.size(); ++i) {
-      auto* button = Control<QPushButton>(qPrintable(QStringLiteral("Button%1").arg(i + 1)));
+      const QString name = QStringLiteral("Button%1").arg(i + 1);
+      const CaseName named(name);
+      auto* button = Control<QPushButton>(qPrintable(name));
       QCOMPARE(button->toolTip(), hints[i]);
       QCOMPARE(button->accessibleName(), hints[i]);
     }
@@ -467,12 +465,14 @@ class CardWindowTest : public QObject {
     const QStringList species = {"Кошка", "Бигимот", "Жираф", "Тигр", "Косуля", "Удав", "Медведь"};
     Run("F4");
     for (int number = 6; number >= 1; --number) {
+      const CaseName named(QStringLiteral("F2 to record %1").arg(number));
       Run("F2");
       QCOMPARE(Card().mid(0, 2), (QStringList{QString::number(number), species[number - 1]}));
     }
     Run("F2");
     QCOMPARE(Card().mid(0, 2), (QStringList{"7", "Медведь"}));
     for (int number = 1; number <= 7; ++number) {
+      const CaseName named(QStringLiteral("F3 to record %1").arg(number));
       Run("F3");
       QCOMPARE(Card().mid(0, 2), (QStringList{QString::number(number), species[number - 1]}));
     }
@@ -481,6 +481,7 @@ class CardWindowTest : public QObject {
   void wrapAroundWithOneRecord() {
     Form1->Table.Count = 1;
     for (const char* keys : {"F1", "F2", "F3", "F4"}) {
+      const CaseName named(QString::fromLatin1(keys));
       Run(keys);
       QCOMPARE(Form1->Table.Current, 0);
       QCOMPARE(Box("Edit2")->text(), QStringLiteral("Кошка"));
@@ -774,8 +775,6 @@ class CardWindowTest : public QObject {
     QFETCH(QString, steps);
     const QString species = QStringLiteral(
         "Амурский тигр (Panthera tigris altaica, подвид), самец из Приморского края, Россия");
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     Run("F5");
     TypeInto("Edit2", species);
     QLineEdit* box = Box("Edit2");
@@ -807,6 +806,7 @@ class CardWindowTest : public QObject {
 
   void deleteAnsweredCancelOrEsc() {
     for (const char* keys : {"F6:cancel", "F6:esc"}) {
+      const CaseName named(QString::fromLatin1(keys));
       Run(QStringLiteral("F3 ") + QLatin1String(keys));
       QCOMPARE(Form1->Table.Count, 7);
       QCOMPARE(Card(), (QStringList{"2", "Бигимот", "Бим", "8", "956", "7"}));
@@ -866,6 +866,7 @@ class CardWindowTest : public QObject {
     QCOMPARE(Form1->Table.Count, 0);
     QCOMPARE(Card(), (QStringList{"", "", "", "", "", "0"}));
     for (const char* keys : {"F1", "F2", "F3", "F4", "F6", "F9"}) {
+      const CaseName named(QString::fromLatin1(keys));
       Run(keys);
       QCOMPARE(Card(), (QStringList{"", "", "", "", "", "0"}));
     }
@@ -909,11 +910,9 @@ class CardWindowTest : public QObject {
   // ---- Data file ----
 
   void saveThenLoad() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     Trigger("N13");
     QVERIFY(dialog_texts_.isEmpty());
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QFile file(DataFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().startsWith("7\r\n1\r\n\xCA\xEE\xF8\xEA\xE0\r\n"));
     QCOMPARE(Form1->StatusText(), kAdding);  // saving changes nothing on the card
@@ -929,12 +928,7 @@ class CardWindowTest : public QObject {
   }
 
   void loadingAnEmptyRegister() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("0\r\n");
-    file.close();
+    PutDataFile("0\r\n");
     Trigger("N12");
     QCOMPARE(Form1->Table.Count, 0);
     QCOMPARE(Card(), (QStringList{"", "", "", "", "", "0"}));
@@ -942,20 +936,13 @@ class CardWindowTest : public QObject {
 
   // A register that a text editor saved as UTF-8 shows the same letters.
   void loadingAFileSavedAsUtf8() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("1\n3\nБелый медведь\nЁжик «Умка»\n4\n410.5\n").toUtf8());
-    file.close();
+    PutDataFile(QStringLiteral("1\n3\nБелый медведь\nЁжик «Умка»\n4\n410.5\n").toUtf8());
     Trigger("N12");
     QCOMPARE(Form1->Table.Count, 1);
     QCOMPARE(Card(), (QStringList{"3", "Белый медведь", "Ёжик «Умка»", "4", "410.5", "1"}));
   }
 
   void loadingWithoutAFileChangesNothing() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     Run("F3 F5");
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N12");
@@ -998,16 +985,14 @@ class CardWindowTest : public QObject {
   }
 
   void failedSaveIsReported() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
-    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("dannie.txt")));
+    QVERIFY(QDir(folder_->Path()).mkdir(QStringLiteral("dannie.txt")));
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N13");
     QCOMPARE(dialog_texts_.size(), 1);
     QCOMPARE(dialog_texts_[0], QStringLiteral("Ошибка записи файла \"dannie.txt\": это папка, а не "
                                               "файл. Прежний файл не изменён."));
-    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dannie.txt"))).isDir());
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{});  // no temporary left
+    QVERIFY(QFileInfo(DataFilePath()).isDir());
+    QCOMPARE(QDir(folder_->Path()).entryList(QDir::Files), QStringList{});  // no temporary left
     QCOMPARE(Form1->Table.Count, 7);
   }
 
@@ -1040,8 +1025,6 @@ class CardWindowTest : public QObject {
     QFETCH(QString, call);
     QFETCH(int, error);
     QFETCH(QString, reason);
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     // The fault ends with the test, whatever the outcome.
     struct EndOfFaults {
       ~EndOfFaults() { system_call_faults::FailEvery("", 0); }
@@ -1109,10 +1092,8 @@ class CardWindowTest : public QObject {
     QCOMPARE(weight ? Slot(7).Weight : double(Slot(7).Age), stored);
     QCOMPARE(Box(qPrintable(box))->text(), shown);
 
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     Trigger("N13");
-    QFile file(dir.filePath(QStringLiteral("dannie.txt")));
+    QFile file(DataFilePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
     const qsizetype line = 1 + 7 * 5 + (weight ? 4 : 3);  // the count, 7 records, then the new one
@@ -1200,9 +1181,7 @@ class CardWindowTest : public QObject {
   // A UTF-8 file with characters Windows-1251 lacks loads, with "?" in
   // their place, and one message after the load names them.
   void loadingAUtf8FileWithMissingCharacters() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
-    PutDataFile(dir, QStringLiteral("1\n3\nПанда\n大熊猫 Café\n4\n80\n").toUtf8());
+    PutDataFile(QStringLiteral("1\n3\nПанда\n大熊猫 Café\n4\n80\n").toUtf8());
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N12");
     QCOMPARE(Form1->Table.Count, 1);
@@ -1216,12 +1195,10 @@ class CardWindowTest : public QObject {
   // A damaged UTF-8 file still loads, as far as it can be read, and one
   // message after the load tells all that was wrong with it.
   void loadingADamagedFileTellsWhatWasWrongOnce() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     QByteArray file = QStringLiteral("4\r\n1\r\nКошка\r\nСима").toUtf8();
     file += "\xB9\r\n5\r\n4.2\r\n2\r\n";
     file += QStringLiteral("大熊猫\r\nБим\r\n8\r\n12").toUtf8();
-    PutDataFile(dir, file);
+    PutDataFile(file);
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N12");
     QCOMPARE(Form1->Table.Count, 4);
@@ -1241,15 +1218,13 @@ class CardWindowTest : public QObject {
 
   // Windows Notepad saves "Unicode" as UTF-16 with a byte order mark.
   void loadingAFileSavedAsUtf16() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
     const QString text = QStringLiteral("1\r\n3\r\nБелый медведь\r\nУмка\r\n4\r\n410.500000\r\n");
     QByteArray file("\xFF\xFE");
     for (const QChar c : text) {
       file += static_cast<char>(c.unicode() & 0xFF);
       file += static_cast<char>(c.unicode() >> 8);
     }
-    PutDataFile(dir, file);
+    PutDataFile(file);
     Trigger("N12");
     QVERIFY(dialog_texts_.isEmpty());
     QCOMPARE(Card(), (QStringList{"3", "Белый медведь", "Умка", "4", "410.5", "1"}));
@@ -1258,11 +1233,13 @@ class CardWindowTest : public QObject {
   // A file that does not start with a number holds no register: the load
   // changes nothing and says so, as for a file that cannot be opened.
   void loadingAFileWithoutARegisterChangesNothing() {
-    QTemporaryDir dir;
-    CurrentDirectory here(dir.path());
-    for (const QByteArray& contents :
-         {QByteArray(), QByteArray(1000, '\0'), QByteArray("Кошка Сима Бигимот Бим Жираф Петя")}) {
-      PutDataFile(dir, contents);
+    const QList<QPair<QString, QByteArray>> files = {
+        {QStringLiteral("an empty file"), QByteArray()},
+        {QStringLiteral("a thousand zero bytes"), QByteArray(1000, '\0')},
+        {QStringLiteral("words, no number"), QByteArray("Кошка Сима Бигимот Бим Жираф Петя")}};
+    for (const auto& [name, contents] : files) {
+      const CaseName named(name);
+      PutDataFile(contents);
       Run("F1 F3");
       const QStringList card = Card();
       AnswerDialogs(QStringLiteral("OK"));
