@@ -282,6 +282,15 @@ class RecoveryTest : public QObject {
       recovery::RecoveryCopies running;
       QString reason;
       QVERIFY(running.Keep(Animals(3, "Held"), recovery::WorkingFolder(), &reason));
+      // However long ago its program took it, a lock of a program that
+      // still runs holds.
+      for (const QString& name :
+           QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        QFile lock(QDir(Store()).filePath(name));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                 QFileDevice::FileModificationTime));
+      }
       OpenFileMenu();
       QVERIFY(!recover->isEnabled());
       // Chosen anyway (by a script, say), it offers nothing and changes
@@ -455,6 +464,8 @@ class RecoveryTest : public QObject {
     QVERIFY(!Item("NRedo")->isEnabled());
     Undo();
     QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 2]));
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 3]));
   }
 
   // While an entry is open, Ctrl+Z and Ctrl+Y are the edit box's own:
