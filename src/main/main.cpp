@@ -440,35 +440,31 @@ void TForm1::UpdateHistoryItems() {
   ui->NRedo->setEnabled(viewing && history_.CanRedo());
 }
 
-void TForm1::PutRegister(const ZooTable& table, int touched) {
+void TForm1::ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how) {
   // What the card is doing (adding or editing) is the window's, not the
   // register's: it stays.
   const std::int32_t entry_mode = Table.EntryMode;
   Table = table;
   Table.EntryMode = entry_mode;
-  Table.Current = SlotToShow(Table, touched);
+  Table.Current = SlotToShow(Table, step.touched);
   ShowRecord();
   ShowCount();
+  SetStatus(QStringLiteral("%1: %2").arg(how, StepText(step.kind)));
+  KeepUnsavedWork();
+  UpdateHistoryItems();
+  emit RegisterChanged();
 }
 
 void TForm1::NUndoClick() {
   if (mode_ != ViewMode || !history_.CanUndo()) return;
   const RegisterStep& step = history_.Undo();
-  PutRegister(step.before, step.touched);
-  SetStatus(QStringLiteral("Отменено: %1").arg(StepText(step.kind)));
-  KeepUnsavedWork();
-  UpdateHistoryItems();
-  emit RegisterChanged();
+  ReturnTo(step.before, step, QStringLiteral("Отменено"));
 }
 
 void TForm1::NRedoClick() {
   if (mode_ != ViewMode || !history_.CanRedo()) return;
   const RegisterStep& step = history_.Redo();
-  PutRegister(step.after, step.touched);
-  SetStatus(QStringLiteral("Возвращено: %1").arg(StepText(step.kind)));
-  KeepUnsavedWork();
-  UpdateHistoryItems();
-  emit RegisterChanged();
+  ReturnTo(step.after, step, QStringLiteral("Возвращено"));
 }
 
 void TForm1::FileMenuOpens() {

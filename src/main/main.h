@@ -103,9 +103,10 @@ class TForm1 : public QMainWindow {
   // undone, the unsaved work is kept aside, and whoever shows the register
   // is told.
   void StepDone(StepKind kind, const ZooTable& before, int touched);
-  // Puts the records of `table` in the register and shows the one at
-  // `touched` (undo, redo).
-  void PutRegister(const ZooTable& table, int touched);
+  // Puts the records of `table` (the register before or after `step`) in
+  // the register, shows the record the step touched and says `how` the
+  // step was taken (undone, redone) on the status line.
+  void ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how);
   // Brings the recovery copy up to date with the register, or removes it
   // when the register holds nothing unsaved.
   void KeepUnsavedWork();
