@@ -63,6 +63,18 @@ QString WriteFailure(int error_number, QFileDevice::FileError error) {
   }
 }
 
+// Why `folder` could not be made, where the system gave no reason (as on
+// Windows): a file standing where one of its folders belongs, or else the
+// folder above it refusing.
+QString FolderFailure(const QString& folder) {
+  QFileInfo on_the_way(folder);
+  while (!on_the_way.exists() && !on_the_way.isRoot() && on_the_way.path() != on_the_way.filePath())
+    on_the_way.setFile(on_the_way.path());
+  if (on_the_way.exists() && !on_the_way.isDir())
+    return WriteFailure(ENOTDIR, QFileDevice::NoError);
+  return QStringLiteral("папку копий нельзя создать");
+}
+
 // Owner-only access: the copy holds the keeper's records. Windows keeps a
 // user's local application data private already.
 void MakePrivate(const QString& path, bool folder) {
@@ -77,7 +89,7 @@ void MakePrivate(const QString& path, bool folder) {
   if (folder) {
     // Take away what others may do, and no more: a folder the user made
     // read-only stays so.
-    if (now & others) QFile::setPermissions(path, now & ~others);
+    if (now.testAnyFlags(others)) QFile::setPermissions(path, now & ~others);
   } else if (now != (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
                      QFileDevice::WriteUser)) {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -154,7 +166,9 @@ QString RecoveryCopies::Path(const QString& run, const char* suffix) const {
 bool RecoveryCopies::PrepareFolder(QString* reason) const {
   errno = 0;
   if (!QDir().mkpath(folder_)) {
-    *reason = WriteFailure(errno != 0 ? errno : ENOTDIR, QFileDevice::OpenError);
+    const int error_number = errno;
+    *reason = error_number != 0 ? WriteFailure(error_number, QFileDevice::OpenError)
+                                : FolderFailure(folder_);
     return false;
   }
   MakePrivate(folder_, true);
