@@ -57,8 +57,8 @@ set(ZOO_DISPLAY_LAUNCHER ${PROJECT_SOURCE_DIR}/tests/support/with-display)
 #          [PROPERTIES PROPERTY VALUE...] COMMAND...)
 # A test run by a script or program of its own, named NAME after the
 # build's prefix, with a time limit (ZOO_TEST_TIMEOUT unless given), a UTF-8
-# locale (the scripts match Russian window titles and texts) and TMPDIR in
-# the build folder.
+# locale (the scripts match Russian window titles and texts), and TMPDIR and
+# XDG_DATA_HOME in the build folder.
 #   DISPLAY      gives it an X display of its own and the label display.
 #   WINE         says that it uses the build's Wine prefix (a fixture that
 #                ends the prefix's server after the last such test).
@@ -84,7 +84,11 @@ function(zoo_test name)
   if(ARG_WINE AND ZOO_WINE)
     list(APPEND fixtures wine)
   endif()
-  set(environment LC_ALL=C.UTF-8 TMPDIR=${ZOO_TEST_TMPDIR} ${ARG_ENVIRONMENT})
+  # The program keeps the keeper's unsaved work in the user's own data
+  # folder; a test's programs keep it in a folder of the test's own, never
+  # in the real user's.
+  set(environment LC_ALL=C.UTF-8 TMPDIR=${ZOO_TEST_TMPDIR}
+                  XDG_DATA_HOME=${ZOO_TEST_TMPDIR}/data-home/${name} ${ARG_ENVIRONMENT})
   set(test ${ZOO_TEST_PREFIX}${name})
   add_test(NAME ${test} COMMAND ${command})
   set_tests_properties(${test} PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS "${labels}"

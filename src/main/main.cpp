@@ -6,12 +6,15 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
 #include "platform/platform.h"
+#include "recovery/recovery_question.h"
 #include "register/conversions.h"
 #include "ui_main.h"
 
@@ -31,6 +34,38 @@ const QString kSearchingStatus = QStringLiteral("Поиск записей");
 
 void SetBox(QLineEdit* box, const std::string& text) {
   platform::SetText(box, text.c_str());
+}
+
+// What an undone or redone step did, for the status line.
+QString StepText(StepKind kind) {
+  switch (kind) {
+    case StepKind::kAppend:
+      return QStringLiteral("добавление записи");
+    case StepKind::kChange:
+      return QStringLiteral("изменение записи");
+    case StepKind::kDelete:
+      return QStringLiteral("удаление записи");
+    case StepKind::kLoad:
+      return QStringLiteral("чтение из файла");
+    case StepKind::kRecovery:
+      return QStringLiteral("восстановление записей");
+  }
+  return {};
+}
+
+// Binds `keys` to `item`, and shows the first beside its caption. The keys
+// are shortcuts of the window rather than of the item: the menu items' own
+// shortcuts are the card's function keys, one a command. They follow the
+// item's enabling, so they do nothing while it is off (an entry is open,
+// and the keys are the edit boxes' own text undo and redo).
+void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys) {
+  item->setText(item->text() + QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText));
+  auto* shortcut = new QShortcut(window);
+  shortcut->setKeys(keys);
+  shortcut->setContext(Qt::ApplicationShortcut);
+  shortcut->setEnabled(item->isEnabled());
+  QObject::connect(item, &QAction::enabledChanged, shortcut, &QShortcut::setEnabled);
+  QObject::connect(shortcut, &QShortcut::activated, item, &QAction::trigger);
 }
 
 // Why a file command failed, in the user's language.
@@ -74,8 +109,18 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(ui->N12, &QAction::triggered, this, &TForm1::N12Click);
   connect(ui->N13, &QAction::triggered, this, &TForm1::N13Click);
+  connect(ui->NRecover, &QAction::triggered, this, &TForm1::NRecoverClick);
+  connect(ui->NUndo, &QAction::triggered, this, &TForm1::NUndoClick);
+  connect(ui->NRedo, &QAction::triggered, this, &TForm1::NRedoClick);
+  // Copies are looked for when the keeper opens the menu, not at start: a
+  // start reads nothing from disk.
+  connect(ui->N11, &QMenu::aboutToShow, this, &TForm1::FileMenuOpens);
+  BindKeys(this, ui->NUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
+  BindKeys(this, ui->NRedo,
+           {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
 
   FormCreate();
+  saved_register_ = FormatDataFile(Table);
   platform::CentreOnScreen(this);
 }
 
@@ -123,6 +168,8 @@ void TForm1::SetMode(CardMode mode) {
   ui->Edit1->setEnabled(false);
   ui->Edit4->setEnabled(false);
   if (settings.entry_mode >= 0) Table.EntryMode = settings.entry_mode;
+  mode_ = mode;
+  UpdateHistoryItems();
   // A box that can no longer be typed in cannot be scrolled either: after
   // an entry each shows its text from the start, as a record is shown, not
   // the end where the typing left off.
@@ -221,13 +268,17 @@ void TForm1::Button5Click() {
 void TForm1::Button6Click() {
   SetStatus(kDeletingStatus);
   // With no record at Current there is nothing to ask about.
-  if (Table.HasCurrentRecord() &&
+  const bool deleting =
+      Table.HasCurrentRecord() &&
       platform::Confirm(this, QStringLiteral("Вы уверены что хотите удалить текущую запись?"),
-                        QStringLiteral("Confirm"))) {
+                        QStringLiteral("Confirm"));
+  const ZooTable before = Table;
+  if (deleting) {
     Table.DeleteCurrent();
     ShowRecord();
   }
   ShowCount();
+  if (deleting) StepDone(StepKind::kDelete, before, before.Current);
 }
 
 void TForm1::Button7Click() {
@@ -257,6 +308,7 @@ void TForm1::Button8Click() {
   platform::GetText(ui->Edit12, age, sizeof age);
   platform::GetText(ui->Edit13, weight, sizeof weight);
 
+  const ZooTable before = Table;
   if (!Table.CommitEntry(TypedTextToInt(number, separator), species, nickname,
                          TypedTextToInt(age, separator), TypedTextToWeight(weight, separator))) {
     // Nothing was stored: stay in the entry with the typed texts, so that
@@ -274,6 +326,8 @@ void TForm1::Button8Click() {
   SetMode(ViewMode);
   SetStatus(kViewingStatus);
   ShowCount();
+  StepDone(before.EntryMode == Adding ? StepKind::kAppend : StepKind::kChange, before,
+           Table.Current);
 }
 
 void TForm1::Button9Click() {
@@ -320,6 +374,7 @@ void TForm1::N10Click() {
 }
 
 void TForm1::N12Click() {
+  const ZooTable before = Table;
   const DataFileResult result = ReadDataFile(Table);
   if (!result.ok) {
     // The register, the card and the count stay as they were.
@@ -330,6 +385,8 @@ void TForm1::N12Click() {
   }
   ShowCount();
   Button1Click();
+  MarkSaved();
+  StepDone(StepKind::kLoad, before, 0);
   // The file was read, but maybe not as it was written: one notice says
   // everything, before the keeper saves over it.
   if (const std::string notice = LoadNotice(result); !notice.empty()) {
@@ -343,7 +400,107 @@ void TForm1::N13Click() {
     platform::ShowError(this,
                         QStringLiteral("Ошибка записи файла \"%1\": %2. Прежний файл не изменён.")
                             .arg(QString::fromUtf8(kDataFileName), ReasonText(result)));
+    return;
   }
+  MarkSaved();
+  KeepUnsavedWork();
+}
+
+// ---- Unsaved work, undo and redo ----
+
+void TForm1::StepDone(StepKind kind, const ZooTable& before, int touched) {
+  history_.Record(kind, before, Table, touched);
+  KeepUnsavedWork();
+  UpdateHistoryItems();
+  emit RegisterChanged();
+}
+
+void TForm1::MarkSaved() {
+  saved_register_ = FormatDataFile(Table);
+}
+
+void TForm1::KeepUnsavedWork() {
+  if (FormatDataFile(Table) == saved_register_) {
+    copies_.Drop();
+    return;
+  }
+  QString reason;
+  if (copies_.Keep(Table, recovery::WorkingFolder(), &reason) || told_copy_failure_) return;
+  told_copy_failure_ = true;
+  platform::ShowWarning(
+      this, QStringLiteral("Не удаётся отложить копию несохранённых записей: %1.\n\n"
+                           "Пока это так, то, что не записано в файл, пропадёт при выходе или "
+                           "сбое. Команды работают как прежде; записывайте данные в файл.")
+                .arg(reason));
+}
+
+void TForm1::UpdateHistoryItems() {
+  const bool viewing = mode_ == ViewMode;
+  ui->NUndo->setEnabled(viewing && history_.CanUndo());
+  ui->NRedo->setEnabled(viewing && history_.CanRedo());
+}
+
+void TForm1::ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how) {
+  // What the card is doing (adding or editing) is the window's, not the
+  // register's: it stays.
+  const std::int32_t entry_mode = Table.EntryMode;
+  Table = table;
+  Table.EntryMode = entry_mode;
+  Table.Current = SlotToShow(Table, step.touched);
+  ShowRecord();
+  ShowCount();
+  SetStatus(QStringLiteral("%1: %2").arg(how, StepText(step.kind)));
+  KeepUnsavedWork();
+  UpdateHistoryItems();
+  emit RegisterChanged();
+}
+
+void TForm1::NUndoClick() {
+  if (mode_ != ViewMode || !history_.CanUndo()) return;
+  const RegisterStep& step = history_.Undo();
+  ReturnTo(step.before, step, QStringLiteral("Отменено"));
+}
+
+void TForm1::NRedoClick() {
+  if (mode_ != ViewMode || !history_.CanRedo()) return;
+  const RegisterStep& step = history_.Redo();
+  ReturnTo(step.after, step, QStringLiteral("Возвращено"));
+}
+
+void TForm1::FileMenuOpens() {
+  ui->NRecover->setEnabled(copies_.Newest(recovery::WorkingFolder()).has_value());
+}
+
+void TForm1::NRecoverClick() {
+  const QString folder = recovery::WorkingFolder();
+  const std::optional<recovery::FoundCopy> copy = copies_.Newest(folder);
+  if (!copy) {
+    // The copy went between opening the menu and choosing the item.
+    ui->NRecover->setEnabled(false);
+    return;
+  }
+  switch (recovery::AskToRecover(this, *copy)) {
+    case recovery::RecoveryAnswer::kCancel:
+      return;
+    case recovery::RecoveryAnswer::kDiscard:
+      copies_.RemoveWithOlder(*copy, folder);
+      ui->NRecover->setEnabled(false);
+      return;
+    case recovery::RecoveryAnswer::kRecover:
+      break;
+  }
+  const ZooTable before = Table;
+  const std::int32_t entry_mode = Table.EntryMode;
+  Table = copy->table;
+  Table.EntryMode = entry_mode;
+  ShowCount();
+  Button1Click();
+  StepDone(StepKind::kRecovery, before, 0);
+  // The recovered work now lives in this run's copy; the old copies go only
+  // once it does, so that a kill right now still loses nothing.
+  if (copies_.UpToDate() || FormatDataFile(Table) == saved_register_)
+    copies_.RemoveWithOlder(*copy, folder);
+  ui->NRecover->setEnabled(false);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -5,7 +5,10 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <string>
 
+#include "recovery/recovery_copy.h"
+#include "recovery/register_history.h"
 #include "register/zoo_table.h"
 
 class QCloseEvent;
@@ -60,12 +63,22 @@ class TForm1 : public QMainWindow {
   // Data file: load and save.
   void N12Click();
   void N13Click();
+  // Brings back the unsaved work a program that ended left aside.
+  void NRecoverClick();
+  // Takes back, or does again, the last store, delete, load or recovery.
+  void NUndoClick();
+  void NRedoClick();
 
   // Puts the record at Current on the card.
   void ShowRecord();
 
   // The text of the status line.
   QString StatusText() const;
+
+ signals:
+  // Table has changed: after a store, a confirmed delete, a load, an undo,
+  // a redo or a recovery, once the command has updated the card.
+  void RegisterChanged();
 
  protected:
   // Closing the card window ends the program, also while the search window
@@ -86,6 +99,22 @@ class TForm1 : public QMainWindow {
   void ClearCard();
   void StartTyping();
 
+  // A command changed the register from `before` to Table: it can be
+  // undone, the unsaved work is kept aside, and whoever shows the register
+  // is told.
+  void StepDone(StepKind kind, const ZooTable& before, int touched);
+  // Puts the records of `table` (the register before or after `step`) in
+  // the register, shows the record the step touched and says `how` the
+  // step was taken (undone, redone) on the status line.
+  void ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how);
+  // Brings the recovery copy up to date with the register, or removes it
+  // when the register holds nothing unsaved.
+  void KeepUnsavedWork();
+  // The register now equals the data file (a save or a load).
+  void MarkSaved();
+  void UpdateHistoryItems();
+  void FileMenuOpens();
+
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.
   QLabel* status_line_ = nullptr;
@@ -93,6 +122,16 @@ class TForm1 : public QMainWindow {
   // The search window this window built for Form2, if it did; a QPointer, so
   // that one deleted elsewhere is not deleted again.
   QPointer<TForm2> own_search_window_;
+
+  CardMode mode_ = ViewMode;
+  RegisterHistory history_;
+  recovery::RecoveryCopies copies_;
+  // The register as this run last read it from or wrote it to the data
+  // file, in the file's bytes; at start, the built-in animals.
+  std::string saved_register_;
+  // A copy that cannot be written is told of once a run, not at every
+  // command.
+  bool told_copy_failure_ = false;
 };
 
 extern TForm1* Form1;

@@ -1,0 +1,271 @@
+#include "recovery/recovery_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "datafile/datafile.h"
+
+namespace recovery {
+
+namespace {
+
+constexpr const char* kRegisterSuffix = ".txt";
+constexpr const char* kFolderSuffix = ".folder";
+constexpr const char* kLockSuffix = ".lock";
+
+// Windows names one folder in any case of its letters.
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
+#endif
+
+// Why writing failed, in Russian: the system's reason where it gave one
+// (errno), else what Qt says went wrong.
+QString WriteFailure(int error_number, QFileDevice::FileError error) {
+  switch (error_number) {
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("нет прав на запись");
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return QStringLiteral("на диске нет места");
+    case EROFS:
+      return QStringLiteral("диск доступен только для чтения");
+    case ENOTDIR:
+    case EEXIST:
+      return QStringLiteral("на месте папки копий стоит файл");
+    case EIO:
+      return QStringLiteral("ошибка ввода-вывода");
+    default:
+      break;
+  }
+  switch (error) {
+    case QFileDevice::PermissionsError:
+      return QStringLiteral("нет прав на запись");
+    case QFileDevice::ResourceError:
+      return QStringLiteral("на диске нет места");
+    case QFileDevice::OpenError:
+      return QStringLiteral("файл копии не открывается для записи");
+    default:
+      return QStringLiteral("ошибка записи");
+  }
+}
+
+// Why `folder` could not be made, where the system gave no reason (as on
+// Windows): a file standing where one of its folders belongs, or else the
+// folder above it refusing.
+QString FolderFailure(const QString& folder) {
+  QFileInfo on_the_way(folder);
+  while (!on_the_way.exists() && !on_the_way.isRoot() && on_the_way.path() != on_the_way.filePath())
+    on_the_way.setFile(on_the_way.path());
+  if (on_the_way.exists() && !on_the_way.isDir())
+    return WriteFailure(ENOTDIR, QFileDevice::NoError);
+  return QStringLiteral("папку копий нельзя создать");
+}
+
+// Owner-only access: the copy holds the keeper's records. Windows keeps a
+// user's local application data private already.
+void MakePrivate(const QString& path, bool folder) {
+#ifdef Q_OS_WIN
+  (void)path;
+  (void)folder;
+#else
+  const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                          QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                          QFileDevice::WriteOther | QFileDevice::ExeOther;
+  const QFileDevice::Permissions now = QFile::permissions(path);
+  if (folder) {
+    // Take away what others may do, and no more: a folder the user made
+    // read-only stays so.
+    if (now.testAnyFlags(others)) QFile::setPermissions(path, now & ~others);
+  } else if (now != (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser)) {
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  }
+#endif
+}
+
+// Replaces `path` with `bytes` as a whole: a kill leaves the old file or the
+// new one.
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason) {
+  QSaveFile file(path);
+  errno = 0;
+  bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  int error_number = errno;
+  if (ok) {
+    errno = 0;
+    ok = file.commit();
+    error_number = errno;
+  }
+  if (!ok) {
+    const QFileDevice::FileError error = file.error();
+    file.cancelWriting();
+    *reason = WriteFailure(error_number, error);
+    return false;
+  }
+  MakePrivate(path, false);
+  return true;
+}
+
+// A lock of another run's copy, taken to look at or remove that copy. It is
+// never taken from a program that still runs, however old its lock: the
+// lock goes stale only when its program is gone.
+std::unique_ptr<QLockFile> TryHold(const QString& path) {
+  auto lock = std::make_unique<QLockFile>(path);
+  lock->setStaleLockTime(0);
+  if (!lock->tryLock(0)) return nullptr;
+  return lock;
+}
+
+QByteArray ReadAll(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.read(static_cast<qint64>(kDataFileReadLimit));
+}
+
+// A copy on disk: its run, its folder and when its register was written.
+struct Listed {
+  QString run;
+  QDateTime made;
+};
+
+}  // namespace
+
+QString DefaultStoreFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+         QStringLiteral("/zoo/recovery");
+}
+
+QString WorkingFolder() {
+  const QDir current = QDir::current();
+  const QString canonical = current.canonicalPath();
+  return canonical.isEmpty() ? current.absolutePath() : canonical;
+}
+
+RecoveryCopies::RecoveryCopies(QString store_folder)
+    : folder_(std::move(store_folder)), run_(QUuid::createUuid().toString(QUuid::WithoutBraces)) {}
+
+RecoveryCopies::~RecoveryCopies() = default;
+
+QString RecoveryCopies::Path(const QString& run, const char* suffix) const {
+  return folder_ + QLatin1Char('/') + run + QLatin1String(suffix);
+}
+
+bool RecoveryCopies::PrepareFolder(QString* reason) const {
+  errno = 0;
+  if (!QDir().mkpath(folder_)) {
+    const int error_number = errno;
+    *reason = error_number != 0 ? WriteFailure(error_number, QFileDevice::OpenError)
+                                : FolderFailure(folder_);
+    return false;
+  }
+  MakePrivate(folder_, true);
+  return true;
+}
+
+bool RecoveryCopies::Hold(QString* reason) {
+  if (lock_ != nullptr) return true;
+  auto lock = std::make_unique<QLockFile>(Path(run_, kLockSuffix));
+  lock->setStaleLockTime(0);
+  errno = 0;
+  if (!lock->tryLock(0)) {
+    *reason = WriteFailure(errno, QFileDevice::OpenError);
+    return false;
+  }
+  MakePrivate(Path(run_, kLockSuffix), false);
+  lock_ = std::move(lock);
+  return true;
+}
+
+bool RecoveryCopies::Keep(const ZooTable& table, const QString& working_folder, QString* reason) {
+  up_to_date_ = false;
+  if (!PrepareFolder(reason) || !Hold(reason)) return false;
+  // The folder file comes first: a register without it would be offered
+  // nowhere.
+  if (written_for_ != working_folder) {
+    if (!WriteWhole(Path(run_, kFolderSuffix), working_folder.toUtf8() + '\n', reason))
+      return false;
+    written_for_ = working_folder;
+  }
+  if (!WriteWhole(Path(run_, kRegisterSuffix), QByteArray::fromStdString(FormatDataFile(table)),
+                  reason))
+    return false;
+  up_to_date_ = true;
+  return true;
+}
+
+void RecoveryCopies::Drop() {
+  if (lock_ == nullptr) return;
+  // The register first: without it nothing is offered, whatever is left.
+  QFile::remove(Path(run_, kRegisterSuffix));
+  QFile::remove(Path(run_, kFolderSuffix));
+  written_for_.clear();
+  up_to_date_ = false;
+}
+
+bool RecoveryCopies::UpToDate() const {
+  return up_to_date_;
+}
+
+namespace {
+
+// The copies of `working_folder` in `folder`, other than `own_run`'s,
+// newest first.
+std::vector<Listed> CopiesOf(const QString& folder, const QString& working_folder,
+                             const QString& own_run) {
+  std::vector<Listed> found;
+  const QDir dir(folder);
+  const QString suffix = QLatin1String(kFolderSuffix);
+  for (const QString& name :
+       dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
+    const QString run = name.chopped(suffix.size());
+    if (run == own_run) continue;
+    const QString named = QString::fromUtf8(ReadAll(dir.filePath(name))).trimmed();
+    if (named.compare(working_folder, kPathCase) != 0) continue;
+    const QFileInfo copy(dir.filePath(run + QLatin1String(kRegisterSuffix)));
+    if (!copy.isFile()) continue;
+    found.push_back(Listed{run, copy.lastModified()});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const Listed& a, const Listed& b) { return a.made > b.made; });
+  return found;
+}
+
+}  // namespace
+
+std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) const {
+  for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
+    const auto lock = TryHold(Path(listed.run, kLockSuffix));
+    if (lock == nullptr) continue;  // its program still runs
+    FoundCopy copy{listed.run, listed.made, ZooTable{}};
+    const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix));
+    const DataFileResult result =
+        ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
+    if (result.ok) return copy;
+  }
+  return std::nullopt;
+}
+
+void RecoveryCopies::RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const {
+  for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
+    if (listed.run != copy.run && listed.made > copy.made) continue;
+    const auto lock = TryHold(Path(listed.run, kLockSuffix));
+    if (lock == nullptr) continue;
+    QFile::remove(Path(listed.run, kRegisterSuffix));
+    QFile::remove(Path(listed.run, kFolderSuffix));
+  }
+}
+
+}  // namespace recovery

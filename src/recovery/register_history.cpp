@@ -1,0 +1,23 @@
+#include "recovery/register_history.h"
+
+#include <algorithm>
+
+void RegisterHistory::Record(StepKind kind, const ZooTable& before, const ZooTable& after,
+                             int touched) {
+  steps_.resize(done_);
+  steps_.push_back(RegisterStep{kind, before, after, touched});
+  done_ = steps_.size();
+}
+
+const RegisterStep& RegisterHistory::Undo() {
+  return steps_[--done_];
+}
+
+const RegisterStep& RegisterHistory::Redo() {
+  return steps_[done_++];
+}
+
+int SlotToShow(const ZooTable& table, int touched) {
+  if (table.Count <= 0) return 0;
+  return std::clamp(touched, 0, table.Count - 1);
+}

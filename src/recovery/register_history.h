@@ -1,0 +1,46 @@
+// Undo and redo of the commands that change the register. Each step keeps
+// the whole register before and after it: fifty records are small, and a
+// whole register brought back is exactly the one the keeper had, however the
+// command changed it. No Qt here.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "register/zoo_table.h"
+
+// What a step did, for the status line after it is undone or redone.
+enum class StepKind { kAppend, kChange, kDelete, kLoad, kRecovery };
+
+struct RegisterStep {
+  StepKind kind;
+  ZooTable before;
+  ZooTable after;
+  // The slot of the record the step touched: the one stored or deleted,
+  // 0 after a load or a recovery. The card shows it after an undo or redo.
+  int touched;
+};
+
+class RegisterHistory {
+ public:
+  // A step just done. Steps that had been undone can no longer be redone.
+  void Record(StepKind kind, const ZooTable& before, const ZooTable& after, int touched);
+
+  bool CanUndo() const { return done_ > 0; }
+  bool CanRedo() const { return done_ < steps_.size(); }
+
+  // The step to take back (put its `before` in place) or to do again (its
+  // `after`). Only when CanUndo / CanRedo.
+  const RegisterStep& Undo();
+  const RegisterStep& Redo();
+
+ private:
+  std::vector<RegisterStep> steps_;
+  // Steps done and not undone: steps_[0 .. done_).
+  std::size_t done_ = 0;
+};
+
+// The slot to show of `table` for a step that touched `touched`: that slot
+// when it holds a record, else the nearest record (the last one, after an
+// appended record was taken back), 0 for an empty register.
+int SlotToShow(const ZooTable& table, int touched);

@@ -1,0 +1,507 @@
+// The keeper's unsaved work: the recovery copy that follows every change of
+// the register, the question that brings a copy back, and undo and redo of
+// the commands that change the register. Each test has a home folder and a
+// working folder of its own, so the copies it sees are its own.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+#include "answer_message_box.h"
+#include "datafile/datafile.h"
+#include "main/main.h"
+#include "platform/platform.h"
+#include "recovery/recovery_copy.h"
+#include "typing.h"
+#include "unexpected_dialogs.h"
+
+namespace {
+
+const QString kViewing = QStringLiteral("Просмотр записей");
+
+// Every field of the records in use, weights to their last bit: two
+// registers that print alike are the same register.
+QString Describe(const ZooTable& table) {
+  QString text = QStringLiteral("Count %1\n").arg(table.Count);
+  for (int i = 0; i < table.Count; ++i) {
+    const ZooRecord& r = table.Slots[i];
+    text += QStringLiteral("%1|%2|%3|%4|%5\n")
+                .arg(r.Number)
+                .arg(platform::FromCp1251(r.Species), platform::FromCp1251(r.Nickname))
+                .arg(r.Age)
+                .arg(r.Weight, 0, 'g', 17);
+  }
+  return text;
+}
+
+ZooTable Samples() {
+  ZooTable table;
+  table.LoadInitialRecords();
+  return table;
+}
+
+// A register of `count` animals unlike the built-in ones.
+ZooTable Animals(int count, const char* species) {
+  ZooTable table;
+  for (int i = 0; i < count; ++i) {
+    const std::string nickname = "Nick" + std::to_string(i + 1);
+    table.CommitEntry(i + 1, species, nickname.c_str(), i + 2, 10.5 * (i + 1));
+  }
+  table.Current = 0;
+  return table;
+}
+
+// A copy left by a program that ended without saving: written while the
+// program runs, let go when it ends.
+void LeaveCopy(const ZooTable& table) {
+  recovery::RecoveryCopies other;
+  QString reason;
+  if (!other.Keep(table, recovery::WorkingFolder(), &reason))
+    qFatal("cannot leave a copy: %s", qPrintable(reason));
+}
+
+}  // namespace
+
+class RecoveryTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> home_;
+  std::unique_ptr<QTemporaryDir> work_;
+  QString old_directory_;
+  std::unique_ptr<TForm1> card_;
+  std::unique_ptr<QObject> answer_context_;
+  UnexpectedDialogs unexpected_dialogs_;
+  QStringList dialog_texts_;
+
+  template <typename T>
+  static T* Control(const char* name) {
+    T* control = Form1->findChild<T*>(QString::fromLatin1(name));
+    if (control == nullptr) qFatal("no control %s", name);
+    return control;
+  }
+  static QAction* Item(const char* name) { return Control<QAction>(name); }
+
+  static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    if (QApplication::activeWindow() == nullptr) {
+      Form1->activateWindow();
+      if (!QTest::qWaitForWindowActive(Form1)) qWarning("the card window cannot be activated");
+    }
+    QWidget* target = QApplication::focusWidget();
+    if (target == nullptr) target = Form1;
+    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
+  }
+  static void Undo() { Press(Qt::Key_Z, Qt::ControlModifier); }
+  static void Redo() { Press(Qt::Key_Y, Qt::ControlModifier); }
+
+  // Answers the next message box with the button `answer` (Esc when empty,
+  // Enter for "<Enter>") and notes its text.
+  void Answer(const QString& answer, std::function<void(QMessageBox*)> while_open = {}) {
+    unexpected_dialogs_.Expect();
+    auto note = [this, while_open](QMessageBox* box) {
+      unexpected_dialogs_.Answered();
+      dialog_texts_ << box->text();
+      if (while_open) while_open(box);
+    };
+    if (answer == QLatin1String("<Enter>")) {
+      AnswerMessageBox(answer_context_.get(), QStringLiteral("-"), [note](QMessageBox* box) {
+        note(box);
+        QTest::keyClick(box, Qt::Key_Return);
+      });
+      return;
+    }
+    AnswerMessageBox(answer_context_.get(), answer, note);
+  }
+
+  // Opens and closes the "Файл" menu, as the keeper does before choosing.
+  static void OpenFileMenu() {
+    auto* menu = Control<QMenu>("N11");
+    menu->popup(Form1->mapToGlobal(QPoint(0, 0)));
+    QTRY_VERIFY(menu->isVisible());
+    menu->close();
+  }
+
+  static QString Store() { return recovery::DefaultStoreFolder(); }
+
+  // The registers kept aside, by file name.
+  static QStringList CopyFiles() {
+    return QDir(Store()).entryList({QStringLiteral("*.txt")}, QDir::Files);
+  }
+  static QByteArray OnlyCopy() {
+    const QStringList files = CopyFiles();
+    if (files.size() != 1) return "copies: " + files.join(QLatin1Char(' ')).toUtf8();
+    QFile file(QDir(Store()).filePath(files[0]));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+  }
+  static QByteArray Register() { return QByteArray::fromStdString(FormatDataFile(Form1->Table)); }
+
+  void StartCard() {
+    card_ = std::make_unique<TForm1>();
+    Form1 = card_.get();
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+  }
+
+ private slots:
+  void initTestCase() {
+    // Never the real user's data folder, on either system.
+    QStandardPaths::setTestModeEnabled(true);
+  }
+
+  void init() {
+    home_ = std::make_unique<QTemporaryDir>();
+    work_ = std::make_unique<QTemporaryDir>();
+    qputenv("HOME", home_->path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home_->path() + QStringLiteral("/share")).toLocal8Bit());
+    QDir(Store()).removeRecursively();
+    old_directory_ = QDir::currentPath();
+    QDir::setCurrent(work_->path());
+    QLocale::setDefault(QLocale::c());
+    answer_context_ = std::make_unique<QObject>();
+    unexpected_dialogs_.Reset();
+    dialog_texts_.clear();
+    StartCard();
+  }
+
+  void cleanup() {
+    answer_context_.reset();
+    Form1 = nullptr;
+    card_.reset();
+    QDir::setCurrent(old_directory_);
+    work_.reset();
+    home_.reset();
+  }
+
+  // ---- The copy ----
+
+  // The copy holds the register whenever it differs from the file, and
+  // goes when it no longer does; a start touches nothing.
+  void copyFollowsTheRegister() {
+    QVERIFY(!QFileInfo::exists(Store()));
+    QSignalSpy changed(Form1, &TForm1::RegisterChanged);
+
+    Press(Qt::Key_F8);
+    QCOMPARE(OnlyCopy(), Register());
+    Press(Qt::Key_F3);
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F6);
+    QCOMPARE(Form1->Table.Count, 7);
+    QCOMPARE(OnlyCopy(), Register());
+    QCOMPARE(changed.count(), 2);
+#ifndef Q_OS_WIN
+    QCOMPARE(QFile::permissions(Store()) & 0x0777, QFileDevice::Permissions(0x0700));
+    QCOMPARE(QFile::permissions(QDir(Store()).filePath(CopyFiles()[0])) & 0x0777,
+             QFileDevice::Permissions(0x0600));
+#endif
+
+    // Back to the built-in animals: nothing unsaved, no copy.
+    Undo();
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(Samples()));
+    QCOMPARE(CopyFiles(), QStringList());
+    Redo();
+    QCOMPARE(OnlyCopy(), Register());
+
+    // A save removes it and says nothing; so does a load.
+    Item("N13")->trigger();
+    QCOMPARE(CopyFiles(), QStringList());
+    QVERIFY(QFileInfo::exists(QStringLiteral("dannie.txt")));
+    Press(Qt::Key_F8);
+    QCOMPARE(OnlyCopy(), Register());
+    Item("N12")->trigger();
+    QCOMPARE(CopyFiles(), QStringList());
+    QCOMPARE(dialog_texts_.size(), 1);  // the delete's question alone
+
+    // Unsaved work outlives the program; nothing else does.
+    Press(Qt::Key_F8);
+    const QByteArray unsaved = Register();
+    card_.reset();
+    Form1 = nullptr;
+    QCOMPARE(OnlyCopy(), unsaved);
+    QCOMPARE(QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
+  }
+
+  // A copy that cannot be written does not stop the command; the keeper
+  // is told once a run, with the reason.
+  void unwritableCopyIsToldOnce() {
+    // A file where the folder of the copies belongs.
+    const QString parent = QFileInfo(Store()).path();
+    QDir().mkpath(QFileInfo(parent).path());
+    QFile blocker(parent);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F8);
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("на месте папки копий стоит файл")),
+             qPrintable(dialog_texts_[0]));
+    QCOMPARE(Form1->Table.Count, 8);
+    QCOMPARE(Form1->StatusText(), kViewing);
+
+    Press(Qt::Key_F8);  // an unexpected box would fail the test
+    QCOMPARE(Form1->Table.Count, 9);
+
+    QVERIFY(QFile::remove(parent));
+    Press(Qt::Key_F8);
+    QCOMPARE(OnlyCopy(), Register());
+    QCOMPARE(dialog_texts_.size(), 1);
+  }
+
+  // ---- Recovery ----
+
+  // Only a copy of this folder whose program no longer runs is offered.
+  void onlyAnUnheldCopyOfThisFolderIsOffered() {
+    QAction* recover = Item("NRecover");
+    OpenFileMenu();
+    QVERIFY(!recover->isEnabled());
+
+    QTemporaryDir elsewhere;
+    {
+      const QString here = QDir::currentPath();
+      QDir::setCurrent(elsewhere.path());
+      LeaveCopy(Animals(2, "Other"));
+      QDir::setCurrent(here);
+    }
+    OpenFileMenu();
+    QVERIFY(!recover->isEnabled());
+
+    {
+      recovery::RecoveryCopies running;
+      QString reason;
+      QVERIFY(running.Keep(Animals(3, "Held"), recovery::WorkingFolder(), &reason));
+      // However long ago its program took it, a lock of a program that
+      // still runs holds.
+      for (const QString& name :
+           QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
+        QFile lock(QDir(Store()).filePath(name));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                 QFileDevice::FileModificationTime));
+      }
+      OpenFileMenu();
+      QVERIFY(!recover->isEnabled());
+      // Chosen anyway (by a script, say), it offers nothing and changes
+      // nothing.
+      recover->setEnabled(true);
+      recover->trigger();
+      QCOMPARE(Describe(Form1->Table), Describe(Samples()));
+    }
+    OpenFileMenu();
+    QVERIFY(recover->isEnabled());
+  }
+
+  void newestCopyIsOffered_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("recovered");
+    QTest::addColumn<int>("copies_left");
+    QTest::newRow("Восстановить") << QStringLiteral("Восстановить") << true << 1;
+    QTest::newRow("Enter") << QStringLiteral("<Enter>") << true << 1;
+    QTest::newRow("Отбросить") << QStringLiteral("Отбросить") << false << 0;
+    QTest::newRow("Отмена") << QStringLiteral("Отмена") << false << 2;
+    QTest::newRow("Esc") << QString() << false << 2;
+  }
+
+  // Two programs of this folder ended without saving: the newer copy is
+  // offered, and the older goes with it whether it is recovered or
+  // discarded.
+  void newestCopyIsOffered() {
+    QFETCH(QString, answer);
+    QFETCH(bool, recovered);
+    QFETCH(int, copies_left);
+    const ZooTable older = Animals(2, "Older");
+    const ZooTable newer = Animals(5, "\xCB\xE5\xE2");  // "Лев"
+    LeaveCopy(older);
+    QThread::msleep(50);  // file times tell which is newer
+    LeaveCopy(newer);
+    Press(Qt::Key_F3);
+
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    QString title;
+    QString default_button;
+    Answer(answer, [&](QMessageBox* box) {
+      title = box->windowTitle();
+      default_button = box->defaultButton()->text();
+    });
+    Item("NRecover")->trigger();
+    QCOMPARE(title, QStringLiteral("Восстановление записей"));
+    QCOMPARE(default_button, QStringLiteral("Восстановить"));
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("Записей: 5.")),
+             qPrintable(dialog_texts_[0]));
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("«Nick1», «Nick2», «Nick3» и другие")),
+             qPrintable(dialog_texts_[0]));
+
+    QCOMPARE(Describe(Form1->Table), Describe(recovered ? newer : Samples()));
+    QCOMPARE(CopyFiles().size(), copies_left);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("dannie.txt")));
+    if (recovered) {
+      // The first record is shown, and the work lives on in this run's copy.
+      QCOMPARE(Form1->Table.Current, 0);
+      QCOMPARE(Control<QLineEdit>("Edit3")->text(), QStringLiteral("Nick1"));
+      QCOMPARE(Control<QLineEdit>("Edit4")->text(), QStringLiteral("5"));
+      QCOMPARE(OnlyCopy(), Register());
+      QVERIFY(Item("NUndo")->isEnabled());
+    } else {
+      QCOMPARE(Form1->Table.Current, 1);
+    }
+    // This run's own copy is never offered to itself.
+    OpenFileMenu();
+    QCOMPARE(Item("NRecover")->isEnabled(), copies_left > 0 && !recovered);
+  }
+
+  // ---- Undo and redo ----
+
+  // Every step of a mixed run is taken back to the register before it, and
+  // done again to the register after it, exactly.
+  void undoAndRedoThroughAMixedRun() {
+    struct Step {
+      const char* what;  // for the failure message
+      std::function<void()> run;
+      QString undone;  // the words of the status line
+      int touched;     // the slot shown after the undo / redo
+    };
+    {
+      QFile file(QStringLiteral("dannie.txt"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(FormatDataFile(Animals(4, "Loaded")).c_str());
+    }
+    const std::vector<Step> steps = {
+        {"store appends", [] { Press(Qt::Key_F8); }, QStringLiteral("добавление записи"), 7},
+        {"store changes",
+         [] {
+           Press(Qt::Key_F3);  // wraps to the first record
+           Press(Qt::Key_F3);
+           Press(Qt::Key_F7);
+           auto* box = Control<QLineEdit>("Edit3");
+           box->selectAll();
+           Type(box, QStringLiteral("Мурка"));
+           Press(Qt::Key_F8);
+         },
+         QStringLiteral("изменение записи"), 1},
+        {"delete",
+         [this] {
+           Press(Qt::Key_F3);
+           Press(Qt::Key_F3);
+           Answer(QStringLiteral("OK"));
+           Press(Qt::Key_F6);
+         },
+         QStringLiteral("удаление записи"), 3},
+        {"load", [] { Item("N12")->trigger(); }, QStringLiteral("чтение из файла"), 0},
+        {"recovery",
+         [this] {
+           LeaveCopy(Animals(3, "Recovered"));
+           OpenFileMenu();
+           Answer(QStringLiteral("Восстановить"));
+           Item("NRecover")->trigger();
+         },
+         QStringLiteral("восстановление записей"), 0},
+        {"delete the last",
+         [this] {
+           Press(Qt::Key_F4);
+           Answer(QStringLiteral("OK"));
+           Press(Qt::Key_F6);
+         },
+         QStringLiteral("удаление записи"), 2},
+    };
+
+    std::vector<ZooTable> registers = {Form1->Table};
+    for (const Step& step : steps) {
+      step.run();
+      QVERIFY2(Form1->Table.Count != registers.back().Count ||
+                   Describe(Form1->Table) != Describe(registers.back()),
+               step.what);
+      registers.push_back(Form1->Table);
+    }
+    QVERIFY(!Item("NRedo")->isEnabled());
+
+    auto verify_shown = [this](const ZooTable& expected, int touched, const QString& status,
+                               const char* what) {
+      QVERIFY2(Describe(Form1->Table) == Describe(expected), what);
+      const int shown = std::min(touched, expected.Count - 1);
+      QVERIFY2(Form1->Table.Current == shown, what);
+      QVERIFY2(Control<QLineEdit>("Edit1")->text() == QString::number(expected.Slots[shown].Number),
+               what);
+      QVERIFY2(Control<QLineEdit>("Edit3")->text() ==
+                   platform::FromCp1251(expected.Slots[shown].Nickname),
+               what);
+      QVERIFY2(Control<QLineEdit>("Edit4")->text() == QString::number(expected.Count), what);
+      QVERIFY2(Form1->StatusText() == status, qPrintable(Form1->StatusText()));
+      QVERIFY2(OnlyCopy() == Register() || CopyFiles().isEmpty(), what);
+    };
+    for (std::size_t i = steps.size(); i-- > 0;) {
+      QVERIFY(Item("NUndo")->isEnabled());
+      Undo();
+      verify_shown(registers[i], steps[i].touched, QStringLiteral("Отменено: ") + steps[i].undone,
+                   steps[i].what);
+    }
+    QVERIFY(!Item("NUndo")->isEnabled());
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      QVERIFY(Item("NRedo")->isEnabled());
+      i % 2 == 0 ? Redo() : Press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+      verify_shown(registers[i + 1], steps[i].touched,
+                   QStringLiteral("Возвращено: ") + steps[i].undone, steps[i].what);
+    }
+    QVERIFY(!Item("NRedo")->isEnabled());
+
+    // A new step after an undo: what was undone can no longer be redone.
+    Undo();
+    Undo();
+    QVERIFY(Item("NRedo")->isEnabled());
+    Press(Qt::Key_F8);
+    QVERIFY(!Item("NRedo")->isEnabled());
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 2]));
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 3]));
+  }
+
+  // While an entry is open, Ctrl+Z and Ctrl+Y are the edit box's own:
+  // they change the typed text and never the register.
+  void ctrlZInAnOpenEntryUndoesTypingOnly_data() {
+    QTest::addColumn<int>("entry_key");
+    QTest::newRow("add") << int(Qt::Key_F5);
+    QTest::newRow("edit") << int(Qt::Key_F7);
+  }
+
+  void ctrlZInAnOpenEntryUndoesTypingOnly() {
+    QFETCH(int, entry_key);
+    Press(Qt::Key_F8);  // something the register could undo
+    const QString before = Describe(Form1->Table);
+    Press(entry_key);
+    QVERIFY(!Item("NUndo")->isEnabled());
+    QVERIFY(!Item("NRedo")->isEnabled());
+    auto* box = Control<QLineEdit>("Edit2");
+    const QString shown = box->text();
+    box->setFocus();
+    box->end(false);
+    Type(box, QStringLiteral("Тигр"));
+    Undo();
+    QCOMPARE(box->text(), shown);
+    Redo();
+    QCOMPARE(box->text(), shown + QStringLiteral("Тигр"));
+    QCOMPARE(Describe(Form1->Table), before);
+    QVERIFY(box->isEnabled());
+
+    // Out of the entry, the keys belong to the register again.
+    Press(Qt::Key_F9);
+    QVERIFY(Item("NUndo")->isEnabled());
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(Samples()));
+  }
+};
+
+QTEST_MAIN(RecoveryTest)
+#include "recovery_test.moc"
