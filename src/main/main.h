@@ -8,9 +8,11 @@
 
 #include "register/zoo_table.h"
 
+class ListWindow;
 class QCloseEvent;
 class QLabel;
 class TForm2;
+struct ListContents;
 
 // The generated form stays out of this header: whoever includes it does not
 // pull in ui_main.h.
@@ -61,11 +63,25 @@ class TForm1 : public QMainWindow {
   void N12Click();
   void N13Click();
 
+  // The list of every animal: shows the list window (F11), prints the list
+  // with a preview (Ctrl+P), saves it as PDF, exports it for a spreadsheet.
+  // Printed and exported in the list window's order while it is open, else
+  // in register order.
+  void ShowListWindow();
+  void PrintListClick();
+  void SavePdfClick();
+  void ExportCsvClick();
+
   // Puts the record at Current on the card.
   void ShowRecord();
 
   // The text of the status line.
   QString StatusText() const;
+
+ signals:
+  // After every command that changed the register (store, delete, load), so
+  // that whatever shows the register can show it again.
+  void RegisterChanged();
 
  protected:
   // Closing the card window ends the program, also while the search window
@@ -86,6 +102,12 @@ class TForm1 : public QMainWindow {
   void ClearCard();
   void StartTyping();
 
+  // Puts record `index` on the card, as the navigation keys put one there.
+  void ShowChosenRecord(int index);
+  // The card's field names, the list's column heads.
+  QStringList ColumnHeads() const;
+  ListContents CurrentListContents() const;
+
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.
   QLabel* status_line_ = nullptr;
@@ -93,6 +115,8 @@ class TForm1 : public QMainWindow {
   // The search window this window built for Form2, if it did; a QPointer, so
   // that one deleted elsewhere is not deleted again.
   QPointer<TForm2> own_search_window_;
+  // The list window, built on first use like the search window.
+  QPointer<ListWindow> list_window_;
 };
 
 extern TForm1* Form1;
