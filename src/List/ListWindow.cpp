@@ -113,8 +113,8 @@ void ListWindow::Refresh() {
   const int current_row = ui->ListTable->currentIndex().row();
   const int current_column = std::max(ui->ListTable->currentIndex().column(), 0);
   std::vector<int> order = SortedOrder(table_, order_, RussianCollator());
-  model_->Show(MakeListContents(table_, order, heads_, platform::DecimalSeparator()),
-               std::move(order));
+  ListContents contents = MakeListContents(table_, order, heads_, platform::DecimalSeparator());
+  model_->Show(std::move(contents), std::move(order));
   const int rows = model_->rowCount({});
   if (rows > 0) {
     ui->ListTable->setCurrentIndex(
