@@ -120,7 +120,10 @@ std::unique_ptr<QTextDocument> ListDocument(const ListContents& contents, const 
   format.setCellPadding(3);
   format.setCellSpacing(0);
   format.setBorderCollapse(true);
-  format.setBorder(0.5);
+  // Lengths of a document are pixels at 96 per inch, scaled to the device
+  // it is laid out for: one pixel, a quarter of a millimetre on paper.
+  format.setBorder(1);
+  format.setBorderBrush(Qt::black);
   format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
   const int rows = static_cast<int>(contents.rows.size()) + 1;
   QTextTable* table = cursor.insertTable(rows, kListColumnCount, format);
