@@ -385,7 +385,8 @@ class ExportTest : public QObject {
                        "Возраст\\s+Вес, кг"));
     for (int page = 0; page < page_count; ++page) {
       QVERIFY2(heads.match(pages[page]).hasMatch(), qPrintable(QString::number(page + 1)));
-      QVERIFY2(pages[page].contains(PageFooter(page + 1, page_count)), qPrintable(pages[page]));
+      const QString footer = QStringLiteral("Страница %1 из %2").arg(page + 1).arg(page_count);
+      QVERIFY2(pages[page].contains(footer), qPrintable(pages[page]));
     }
     // Each row whole on one line, and the rows in order.
     const QStringList lines = text.split(QLatin1Char('\n'));
