@@ -65,8 +65,11 @@ class ListModel : public QAbstractTableModel {
   std::vector<int> order_;
 };
 
-ListWindow::ListWindow(const ZooTable& table, const QStringList& heads, QWidget* parent)
-    : QMainWindow(parent), ui(std::make_unique<Ui::ListWindow>()), table_(table), heads_(heads) {
+ListWindow::ListWindow(const ZooTable& table, QStringList heads, QWidget* parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::ListWindow>()),
+      table_(table),
+      heads_(std::move(heads)) {
   ui->setupUi(this);
   setWindowIcon(platform::ProgramIcon());
   // Closing only hides it, and it keeps no program alive once the card

@@ -24,7 +24,7 @@ class ListWindow : public QMainWindow {
  public:
   // Reads `table`, never changes it; the table must outlive the window.
   // `heads` are the five column heads, the card's field names.
-  ListWindow(const ZooTable& table, const QStringList& heads, QWidget* parent = nullptr);
+  ListWindow(const ZooTable& table, QStringList heads, QWidget* parent = nullptr);
   ~ListWindow() override;
 
   // Reads the register again, keeping the order chosen.

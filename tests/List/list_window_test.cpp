@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "List/ListWindow.h"
+#include "List/list_commands.h"
 #include "List/list_export.h"
 #include "Unit2/Unit2.h"
 #include "answer_message_box.h"
@@ -302,7 +303,10 @@ class ListWindowTest : public QObject {
       QStringList first_fields;
       const QList<QByteArray> lines = file.readAll().split('\n');
       for (qsizetype i = 1; i < lines.size(); ++i) {
-        if (!lines[i].isEmpty()) first_fields << QString::fromUtf8(lines[i].split(',').first());
+        // The separator of the machine's settings: ";" under Windows' Russian ones.
+        const char separator = KeepersCsvSeparator().toLatin1();
+        if (!lines[i].isEmpty())
+          first_fields << QString::fromUtf8(lines[i].split(separator).first());
       }
       return first_fields;
     };
