@@ -545,7 +545,15 @@ bool FileDamage::Any() const {
 
 DataFileResult WriteDataFile(const ZooTable& table, const char* path) {
   try {
-    const int error = datafile_os::SaveFile(path, FormatDataFile(table));
+    return WriteWholeFile(path, FormatDataFile(table));
+  } catch (const std::bad_alloc&) {
+    return Failure(ENOMEM);
+  }
+}
+
+DataFileResult WriteWholeFile(const char* path, std::string_view bytes) {
+  try {
+    const int error = datafile_os::SaveFile(path, bytes);
     if (error != 0) return Failure(error);
   } catch (const std::bad_alloc&) {
     return Failure(ENOMEM);

@@ -169,6 +169,12 @@ bool ReadsAsUtf8(std::string_view bytes);
 // and the result says why.
 DataFileResult WriteDataFile(const ZooTable& table, const char* path = kDataFileName);
 
+// Writes `bytes` as the whole file at `path` (UTF-8 on every system) by the
+// same safe save as WriteDataFile, backup included: a list exported over an
+// older one never leaves half a file, and a failure says why in the same
+// words as a failed save of the register.
+DataFileResult WriteWholeFile(const char* path, std::string_view bytes);
+
 // Reads `path` into the register, following links by the same rule as
 // WriteDataFile (kUntrustedLinkError). Only regular files are read, and only
 // their first kDataFileReadLimit bytes, so neither time nor memory depends

@@ -11,6 +11,9 @@
 #include <QShortcut>
 #include <QStatusBar>
 
+#include "List/ListWindow.h"
+#include "List/list_commands.h"
+#include "List/list_rows.h"
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
 #include "platform/platform.h"
@@ -118,6 +121,22 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   BindKeys(this, ui->NUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
   BindKeys(this, ui->NRedo,
            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  connect(ui->ListItem, &QAction::triggered, this, &TForm1::ShowListWindow);
+  connect(ui->PrintListItem, &QAction::triggered, this, &TForm1::PrintListClick);
+  connect(ui->PdfListItem, &QAction::triggered, this, &TForm1::SavePdfClick);
+  connect(ui->CsvListItem, &QAction::triggered, this, &TForm1::ExportCsvClick);
+  // The keys of the list's items are shortcuts of their own, not the items':
+  // the record commands F1 to F12 stay the card's only menu keys. F11 works
+  // from every window of the program, as the function keys do; Ctrl+P in
+  // the card window, since the list window has its own. A menu item shows
+  // the key written after a tab in its text.
+  auto* list_key = new QShortcut(QKeySequence(Qt::Key_F11), this, this, &TForm1::ShowListWindow);
+  list_key->setContext(Qt::ApplicationShortcut);
+  new QShortcut(QKeySequence::Print, this, this, &TForm1::PrintListClick);
+  ui->ListItem->setText(ui->ListItem->text() + QLatin1Char('\t') +
+                        list_key->key().toString(QKeySequence::NativeText));
+  ui->PrintListItem->setText(ui->PrintListItem->text() + QLatin1Char('\t') +
+                             QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
 
   FormCreate();
   saved_register_ = FormatDataFile(Table);
@@ -127,6 +146,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
 TForm1::~TForm1() {
   if (own_search_window_ != nullptr && Form2 == own_search_window_) Form2 = nullptr;
   delete own_search_window_;
+  // It reads this window's register: it goes first.
+  delete list_window_;
 }
 
 void TForm1::FormCreate() {
@@ -501,6 +522,51 @@ void TForm1::NRecoverClick() {
   if (copies_.UpToDate() || FormatDataFile(Table) == saved_register_)
     copies_.RemoveWithOlder(*copy, folder);
   ui->NRecover->setEnabled(false);
+}
+
+// ---- The list of every animal ----
+
+QStringList TForm1::ColumnHeads() const {
+  return {ui->Label2->text(), ui->Label3->text(), ui->Label4->text(), ui->Label5->text(),
+          ui->Label6->text()};
+}
+
+void TForm1::ShowListWindow() {
+  if (list_window_ == nullptr) {
+    list_window_ = new ListWindow(Table, ColumnHeads());
+    connect(this, &TForm1::RegisterChanged, list_window_, &ListWindow::Refresh);
+    connect(list_window_, &ListWindow::RecordChosen, this, &TForm1::ShowChosenRecord);
+  }
+  // Weights follow the separator of the moment, as the card's do.
+  list_window_->Refresh();
+  list_window_->show();
+  list_window_->raise();
+  list_window_->activateWindow();
+}
+
+void TForm1::ShowChosenRecord(int index) {
+  if (index < 0 || index >= Table.Count) return;
+  Table.Current = index;
+  ShowRecord();
+  SetStatus(kViewingStatus);
+}
+
+ListContents TForm1::CurrentListContents() const {
+  if (list_window_ != nullptr && list_window_->isVisible()) return list_window_->Contents();
+  return MakeListContents(Table, SortedOrder(Table, {}, RussianCollator()), ColumnHeads(),
+                          platform::DecimalSeparator());
+}
+
+void TForm1::PrintListClick() {
+  PrintList(this, CurrentListContents());
+}
+
+void TForm1::SavePdfClick() {
+  SaveListPdf(this, CurrentListContents());
+}
+
+void TForm1::ExportCsvClick() {
+  ExportListCsv(this, CurrentListContents());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -11,9 +11,11 @@
 #include "recovery/register_history.h"
 #include "register/zoo_table.h"
 
+class ListWindow;
 class QCloseEvent;
 class QLabel;
 class TForm2;
+struct ListContents;
 
 // The generated form stays out of this header: whoever includes it does not
 // pull in ui_main.h.
@@ -69,6 +71,15 @@ class TForm1 : public QMainWindow {
   void NUndoClick();
   void NRedoClick();
 
+  // The list of every animal: shows the list window (F11), prints the list
+  // with a preview (Ctrl+P), saves it as PDF, exports it for a spreadsheet.
+  // Printed and exported in the list window's order while it is open, else
+  // in register order.
+  void ShowListWindow();
+  void PrintListClick();
+  void SavePdfClick();
+  void ExportCsvClick();
+
   // Puts the record at Current on the card.
   void ShowRecord();
 
@@ -114,6 +125,11 @@ class TForm1 : public QMainWindow {
   void MarkSaved();
   void UpdateHistoryItems();
   void FileMenuOpens();
+  // Puts record `index` on the card, as the navigation keys put one there.
+  void ShowChosenRecord(int index);
+  // The card's field names, the list's column heads.
+  QStringList ColumnHeads() const;
+  ListContents CurrentListContents() const;
 
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.
@@ -132,6 +148,8 @@ class TForm1 : public QMainWindow {
   // A copy that cannot be written is told of once a run, not at every
   // command.
   bool told_copy_failure_ = false;
+  // The list window, built on first use like the search window.
+  QPointer<ListWindow> list_window_;
 };
 
 extern TForm1* Form1;

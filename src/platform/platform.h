@@ -68,6 +68,12 @@ void SetText(QComboBox* control, const char* text);
 // "." when it is not a single Windows-1251 character.
 char DecimalSeparator();
 
+// The list separator of the user's regional settings (Windows
+// LOCALE_SLIST), the field separator a spreadsheet there expects; empty
+// where the system keeps none (Linux), and the caller decides from the
+// decimal separator.
+QString ListSeparator();
+
 // Modal confirmation: a question icon, the buttons "OK" and "Cancel", OK the
 // default and Esc answering Cancel, centred on the screen. True for OK.
 bool Confirm(QWidget* parent, const QString& text, const QString& caption);

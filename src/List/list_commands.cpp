@@ -1,0 +1,109 @@
+#include "List/list_commands.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QTranslator>
+
+#include "List/list_export.h"
+#include "datafile/datafile.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Qt's own dialogs (the print preview, the print dialog, the file dialog)
+// speak Russian while one of the list's commands runs, as the rest of the
+// program does. Only then: the program's own message boxes name their
+// buttons themselves.
+class QtRussianTexts {
+ public:
+  QtRussianTexts() {
+    if (translator_.load(QStringLiteral(":/translations/qtbase_ru.qm")) ||
+        translator_.load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      installed_ = QCoreApplication::installTranslator(&translator_);
+    }
+  }
+  ~QtRussianTexts() {
+    if (installed_) QCoreApplication::removeTranslator(&translator_);
+  }
+  QtRussianTexts(const QtRussianTexts&) = delete;
+  QtRussianTexts& operator=(const QtRussianTexts&) = delete;
+
+ private:
+  QTranslator translator_;
+  bool installed_ = false;
+};
+
+QString FailureMessage(const QString& path, const QString& reason) {
+  return QStringLiteral("Ошибка записи файла \"%1\": %2.")
+      .arg(QDir::toNativeSeparators(QFileInfo(path).fileName()), reason);
+}
+
+QString WriteBytes(const QString& path, const QByteArray& bytes) {
+  const DataFileResult result =
+      WriteWholeFile(path.toUtf8().constData(), std::string_view(bytes.constData(), bytes.size()));
+  if (result.ok) return {};
+  // The safe save leaves an older file of that name as it was.
+  return FailureMessage(path, QString::fromStdString(FailureReason(result.error_number))) +
+         QStringLiteral(" Прежний файл не изменён.");
+}
+
+// The file dialog, proposing `name` in the working folder. Empty when the
+// user gave no file.
+QString AskForFile(QWidget* parent, const QString& caption, const QString& name,
+                   const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, QDir::current().filePath(name), filter);
+}
+
+void ShowFailure(QWidget* parent, const QString& message) {
+  if (!message.isEmpty()) platform::ShowError(parent, message);
+}
+
+}  // namespace
+
+void PrintList(QWidget* parent, const ListContents& contents) {
+  const QtRussianTexts russian;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromUtf8(kListTitle));
+  QPrintPreviewDialog preview(&printer, parent);
+  preview.setWindowTitle(QStringLiteral("Печать списка"));
+  const QDate today = QDate::currentDate();
+  QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                   [&contents, today](QPrinter* target) { PaintList(*target, contents, today); });
+  preview.exec();
+}
+
+void SaveListPdf(QWidget* parent, const ListContents& contents) {
+  const QtRussianTexts russian;
+  const QString path =
+      AskForFile(parent, QStringLiteral("Сохранить список в PDF"),
+                 QStringLiteral("Список животных.pdf"), QStringLiteral("PDF (*.pdf)"));
+  if (!path.isEmpty()) ShowFailure(parent, WriteListPdf(path, contents, QDate::currentDate()));
+}
+
+void ExportListCsv(QWidget* parent, const ListContents& contents) {
+  const QtRussianTexts russian;
+  const QString path =
+      AskForFile(parent, QStringLiteral("Экспорт списка в CSV"),
+                 QStringLiteral("Список животных.csv"), QStringLiteral("CSV (*.csv)"));
+  if (!path.isEmpty()) ShowFailure(parent, WriteListCsv(path, contents, KeepersCsvSeparator()));
+}
+
+QString WriteListPdf(const QString& path, const ListContents& contents, const QDate& date) {
+  const QByteArray bytes = ListPdf(contents, date);
+  if (bytes.isEmpty()) return FailureMessage(path, QStringLiteral("страницы не удалось составить"));
+  return WriteBytes(path, bytes);
+}
+
+QString WriteListCsv(const QString& path, const ListContents& contents, QChar separator) {
+  return WriteBytes(path, ListCsv(contents, separator));
+}
+
+QChar KeepersCsvSeparator() {
+  return CsvSeparator(platform::DecimalSeparator(), platform::ListSeparator());
+}

@@ -1,0 +1,31 @@
+// The list's commands as both windows give them: print with a preview, save
+// as PDF, export for a spreadsheet. The file dialogs stay in the three
+// commands; the writing itself takes a path, so that it runs without them.
+#pragma once
+
+#include <QChar>
+#include <QDate>
+#include <QString>
+
+#include "List/list_rows.h"
+
+class QWidget;
+
+// Qt's print preview (in Russian), from which its print dialog sends the
+// pages to a printer.
+void PrintList(QWidget* parent, const ListContents& contents);
+
+// Asks for a file, proposing "Список животных.pdf" in the working folder,
+// and writes the printed pages there; a failure is shown with its reason.
+void SaveListPdf(QWidget* parent, const ListContents& contents);
+
+// The same for "Список животных.csv", with the keeper's separators.
+void ExportListCsv(QWidget* parent, const ListContents& contents);
+
+// Write the file at `path`. Empty when it was written, else the message that
+// tells the user why not.
+QString WriteListPdf(const QString& path, const ListContents& contents, const QDate& date);
+QString WriteListCsv(const QString& path, const ListContents& contents, QChar separator);
+
+// The CSV field separator of the keeper's regional settings.
+QChar KeepersCsvSeparator();

@@ -1,0 +1,319 @@
+// The list window beside the card window: opened by F11 from everywhere,
+// sorted by its heads, current after every change of the register, and a
+// way back to the card.
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "List/ListWindow.h"
+#include "List/list_commands.h"
+#include "List/list_export.h"
+#include "Unit2/Unit2.h"
+#include "answer_message_box.h"
+#include "datafile/datafile.h"
+#include "main/main.h"
+#include "platform/platform.h"
+#include "unexpected_dialogs.h"
+
+namespace {
+
+// The built-in animals by nickname: Бим, Ванька, Гризля, Ольчик, Петя,
+// Пятнашка, Сима.
+const QStringList kByNickname = {"2", "4", "7", "5", "3", "6", "1"};
+const QStringList kRegisterOrder = {"1", "2", "3", "4", "5", "6", "7"};
+
+ListWindow* TheListWindow() {
+  ListWindow* found = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* list = qobject_cast<ListWindow*>(window)) {
+      if (found != nullptr) qFatal("two list windows");
+      found = list;
+    }
+  }
+  return found;
+}
+
+QTableView* Table() {
+  return TheListWindow()->findChild<QTableView*>(QStringLiteral("ListTable"));
+}
+
+QStringList Column(int column) {
+  QStringList texts;
+  const QAbstractItemModel* model = Table()->model();
+  for (int row = 0; row < model->rowCount(); ++row)
+    texts << model->index(row, column).data().toString();
+  return texts;
+}
+
+QString CardBox(const char* name) {
+  return Form1->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
+}
+
+void Trigger(const char* item) {
+  auto* action = Form1->findChild<QAction*>(QString::fromLatin1(item));
+  if (action == nullptr) qFatal("no menu item %s", item);
+  action->trigger();
+}
+
+// A key as a user presses it: to whatever has the keyboard focus.
+void Press(Qt::Key key) {
+  // Without a window manager nothing becomes active again when a dialog
+  // closes; do what one would and give the card window back its focus.
+  if (QApplication::activeWindow() == nullptr && Form1 != nullptr) {
+    Form1->activateWindow();
+    if (!QTest::qWaitForWindowActive(Form1)) qWarning("the card window cannot be activated");
+  }
+  QWidget* target = QApplication::focusWidget();
+  if (target == nullptr) target = QApplication::activeWindow();
+  if (target == nullptr) target = Form1;
+  QTest::keyClick(target, key);
+}
+
+void Run(const QString& keys) {
+  for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    Press(static_cast<Qt::Key>(QKeySequence(key)[0].key()));
+}
+
+// Answers the next file dialog with `path`, as the user would type it.
+void AnswerFileDialog(QObject* context, const QString& path, int tries = 1000) {
+  QTimer::singleShot(10, context, [context, path, tries] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) {
+      if (tries > 0) AnswerFileDialog(context, path, tries - 1);
+      return;
+    }
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+}
+
+}  // namespace
+
+class ListWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TForm1> card_;
+  std::unique_ptr<QObject> answer_context_;
+  UnexpectedDialogs unexpected_dialogs_;
+
+  void OpenList() {
+    Run("F11");
+    QVERIFY(TheListWindow() != nullptr);
+    QVERIFY(QTest::qWaitForWindowActive(TheListWindow()));
+  }
+
+  void ClickHead(int column) {
+    QHeaderView* header = Table()->horizontalHeader();
+    const QPoint middle(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, middle);
+  }
+
+ private slots:
+  void init() {
+    QLocale::setDefault(QLocale::c());
+    unexpected_dialogs_.Reset();
+    answer_context_ = std::make_unique<QObject>();
+    card_ = std::make_unique<TForm1>();
+    Form1 = card_.get();
+    Form1->show();
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+  }
+
+  void cleanup() {
+    answer_context_.reset();
+    Form1 = nullptr;
+    card_.reset();
+    QVERIFY(TheListWindow() == nullptr);
+    QLocale::setDefault(QLocale::c());
+  }
+
+  // F11 from the card in each mode and from the search window; once open,
+  // F11 brings the same window to the front.
+  void f11OpensTheListFromEveryWindowAndMode_data() {
+    QTest::addColumn<QString>("before");
+    QTest::newRow("viewing") << "";
+    QTest::newRow("adding") << "F5";
+    QTest::newRow("editing") << "F7";
+    QTest::newRow("search window") << "F10";
+  }
+
+  void f11OpensTheListFromEveryWindowAndMode() {
+    QFETCH(QString, before);
+    Run(before);
+    if (before == QLatin1String("F10")) QVERIFY(QTest::qWaitForWindowActive(Form2));
+    OpenList();
+    ListWindow* list = TheListWindow();
+    QCOMPARE(list->windowTitle(), QStringLiteral("Список животных"));
+    QCOMPARE(Column(kNumberColumn), kRegisterOrder);
+    QCOMPARE(Column(kWeightColumn).first(), QStringLiteral("4.2"));
+    QCOMPARE(list->findChild<QLabel*>(QStringLiteral("CountLabel"))->text(),
+             QStringLiteral("Всего записей: 7"));
+    // The heads are the card's field names.
+    QStringList heads;
+    for (int column = 0; column < kListColumnCount; ++column)
+      heads << Table()->model()->headerData(column, Qt::Horizontal).toString();
+    QStringList labels;
+    for (const char* label : {"Label2", "Label3", "Label4", "Label5", "Label6"})
+      labels << Form1->findChild<QLabel*>(QString::fromLatin1(label))->text();
+    QCOMPARE(heads, labels);
+
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Run("F11");
+    QCOMPARE(TheListWindow(), list);
+    QVERIFY(QTest::qWaitForWindowActive(list));
+  }
+
+  // A click on a head sorts by its column, a second click the other way,
+  // and a click on another head starts that one going up.
+  void headsSortTheList() {
+    OpenList();
+    ClickHead(kNicknameColumn);
+    QCOMPARE(Column(kNumberColumn), kByNickname);
+    ClickHead(kNicknameColumn);
+    QStringList reversed(kByNickname.rbegin(), kByNickname.rend());
+    QCOMPARE(Column(kNumberColumn), reversed);
+    ClickHead(kWeightColumn);
+    // 4.2, 32, 81, 463, 562, 756, 956: numbers, not texts.
+    QCOMPARE(Column(kNumberColumn), (QStringList{"1", "6", "5", "4", "7", "3", "2"}));
+  }
+
+  // A store, a delete and a load each show at once, in the order chosen.
+  void followsEveryChangeOfTheRegister() {
+    OpenList();
+    TheListWindow()->SortBy(kNicknameColumn);
+    Form1->activateWindow();
+
+    Run("F5");
+    Form1->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("Лев"));
+    Form1->findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("Арчи"));
+    Run("F8");
+    QCOMPARE(Column(kNicknameColumn).first(), QStringLiteral("Арчи"));
+    QCOMPARE(Column(kNumberColumn).first(), QStringLiteral("8"));
+    QCOMPARE(TheListWindow()->findChild<QLabel*>(QStringLiteral("CountLabel"))->text(),
+             QStringLiteral("Всего записей: 8"));
+
+    Run("F1");  // Сима
+    unexpected_dialogs_.Expect();
+    AnswerMessageBox(answer_context_.get(), QStringLiteral("OK"),
+                     [this](QMessageBox*) { unexpected_dialogs_.Answered(); });
+    Run("F6");
+    QVERIFY(!Column(kNicknameColumn).contains(QStringLiteral("Сима")));
+    QCOMPARE(Column(kNicknameColumn).size(), 7);
+
+    QTemporaryDir dir;
+    ZooTable saved;
+    saved.CommitEntry(1, platform::ToCp1251(QStringLiteral("Зебра")).c_str(),
+                      platform::ToCp1251(QStringLiteral("Яша")).c_str(), 3, 300);
+    saved.CommitEntry(2, platform::ToCp1251(QStringLiteral("Пони")).c_str(),
+                      platform::ToCp1251(QStringLiteral("Искра")).c_str(), 4, 150);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    QVERIFY(WriteDataFile(saved).ok);
+    Trigger("N12");
+    QDir::setCurrent(old);
+    QCOMPARE(Column(kNicknameColumn), (QStringList{"Искра", "Яша"}));
+  }
+
+  // Enter or a double-click on a row puts that record on the card as the
+  // navigation keys do: in viewing as in an entry, which stays open.
+  void choosingARowPutsItOnTheCard_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("double_click");
+    QTest::addColumn<bool>("boxes_editable");
+    QTest::newRow("Enter, viewing") << "" << false << false;
+    QTest::newRow("double-click, viewing") << "" << true << false;
+    QTest::newRow("Enter, adding") << "F5" << false << true;
+  }
+
+  void choosingARowPutsItOnTheCard() {
+    QFETCH(QString, before);
+    QFETCH(bool, double_click);
+    QFETCH(bool, boxes_editable);
+    Run(before);
+    OpenList();
+    TheListWindow()->SortBy(kNicknameColumn);
+    // Row 2 by nickname is Гризля, record 7, slot 6.
+    const QModelIndex row = Table()->model()->index(2, kSpeciesColumn);
+    Table()->setCurrentIndex(row);
+    if (double_click) {
+      const QPoint centre = Table()->visualRect(row).center();
+      // A double-click is a click and a second press: the row is pressed first.
+      QTest::mouseClick(Table()->viewport(), Qt::LeftButton, {}, centre);
+      QTest::mouseDClick(Table()->viewport(), Qt::LeftButton, {}, centre);
+    } else {
+      QTest::keyClick(Table(), Qt::Key_Return);
+    }
+    QCOMPARE(Form1->Table.Current, 6);
+    QCOMPARE(CardBox("Edit1"), QStringLiteral("7"));
+    QCOMPARE(CardBox("Edit3"), QStringLiteral("Гризля"));
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Просмотр записей"));
+    QCOMPARE(Form1->findChild<QLineEdit*>(QStringLiteral("Edit3"))->isEnabled(), boxes_editable);
+  }
+
+  // A screen reader names the window and the table and reads the heads and
+  // each cell.
+  void screenReaderReadsTheList() {
+    OpenList();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(TheListWindow());
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->text(QAccessible::Name), QStringLiteral("Список животных"));
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(Table());
+    QVERIFY(table != nullptr);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Все записи реестра"));
+    QAccessibleTableInterface* cells = table->tableInterface();
+    QVERIFY(cells != nullptr);
+    QCOMPARE(cells->columnDescription(kSpeciesColumn), QStringLiteral("Вид животного"));
+    QCOMPARE(cells->cellAt(0, kNicknameColumn)->text(QAccessible::Name), QStringLiteral("Сима"));
+    QCOMPARE(cells->cellAt(6, kSpeciesColumn)->text(QAccessible::Name), QStringLiteral("Медведь"));
+  }
+
+  // The card's "Файл" menu exports in the list window's order while it is
+  // open, in register order when it is closed.
+  void exportFollowsTheListWindowsOrder() {
+    QTemporaryDir dir;
+    const QString closed = dir.filePath(QStringLiteral("closed.csv"));
+    const QString open = dir.filePath(QStringLiteral("open.csv"));
+    AnswerFileDialog(answer_context_.get(), closed);
+    Trigger("CsvListItem");
+
+    OpenList();
+    TheListWindow()->SortBy(kNicknameColumn);
+    AnswerFileDialog(answer_context_.get(), open);
+    Trigger("CsvListItem");
+
+    auto numbers = [](const QString& path) {
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) return QStringList{QStringLiteral("no file")};
+      QStringList first_fields;
+      const QList<QByteArray> lines = file.readAll().split('\n');
+      for (qsizetype i = 1; i < lines.size(); ++i) {
+        // The separator of the machine's settings: ";" under Windows' Russian ones.
+        const char separator = KeepersCsvSeparator().toLatin1();
+        if (!lines[i].isEmpty())
+          first_fields << QString::fromUtf8(lines[i].split(separator).first());
+      }
+      return first_fields;
+    };
+    QCOMPARE(numbers(closed), kRegisterOrder);
+    QCOMPARE(numbers(open), kByNickname);
+  }
+};
+
+QTEST_MAIN(ListWindowTest)
+#include "list_window_test.moc"
