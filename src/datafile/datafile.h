@@ -8,6 +8,13 @@
 // The byte-level reader and writer work on memory, so tests and the fuzz
 // target need no disk; the file functions add opening, atomic replacing and
 // error reporting. No Qt here.
+//
+// This header is the only way in for the windows. Behind it, one job a file:
+// record_format (the lines of a record, written and scanned), file_text
+// (what encoding the bytes are in, and their lines), damage (what tells a
+// damaged file, found while reading), reader (the read itself), messages
+// (every sentence the keeper reads about the file), datafile.cpp (saving
+// and loading a file) over file_system (the system calls).
 #pragma once
 
 #include <cstddef>
@@ -196,6 +203,14 @@ std::string MissingCharactersNotice(const std::vector<std::string>& missing);
 // Windows-1251 lacks, in Russian (UTF-8), each part a paragraph. Empty when
 // the file was read whole and as written.
 std::string LoadNotice(const DataFileResult& result);
+
+// The message after a load that failed: "Ошибка открытия файла
+// \"dannie.txt\": " and the reason, in Russian (UTF-8).
+std::string LoadFailureMessage(const DataFileResult& result);
+
+// The message after a save that failed: the reason, and that the file that
+// was there is unchanged, in Russian (UTF-8).
+std::string SaveFailureMessage(const DataFileResult& result);
 
 // The message written to standard output when the file cannot be opened
 // for reading: "\n Ошибка открытия файла \"dannie.txt\" ", in UTF-8, the

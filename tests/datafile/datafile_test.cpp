@@ -286,19 +286,25 @@ std::string TwoRecordFile(const std::string& line_end, bool final_line_end = tru
 
 class Reader : public ::testing::Test {
  protected:
-  // The register before the load: the built-in animals, with slot 7 (a
+  // The register before every load: the built-in animals, with slot 7 (a
   // free slot) holding an earlier record, showing record 4 while editing.
-  void SetUp() override {
-    table.LoadInitialRecords();
-    Store(table, 7, 99, "old", "older", 9, 9.5);
-    table.Current = 4;
-    table.EntryMode = Editing;
+  static ZooTable Before() {
+    ZooTable before;
+    before.LoadInitialRecords();
+    Store(before, 7, 99, "old", "older", 9, 9.5);
+    before.Current = 4;
+    before.EntryMode = Editing;
+    return before;
   }
 
-  void Read(std::string_view bytes) {
-    ParseDataFile(table, bytes);
+  // Loads `bytes` into the register as Before() gives it, so that each case
+  // of a test starts from the same register, and returns what the load said.
+  DataFileResult Read(std::string_view bytes) {
+    table = Before();
+    const DataFileResult result = ParseDataFile(table, bytes);
     EXPECT_EQ(table.Current, 4);
     EXPECT_EQ(table.EntryMode, Editing);
+    return result;
   }
 
   void ExpectTwoRecords() {
@@ -315,7 +321,7 @@ class Reader : public ::testing::Test {
     ExpectRecord(table.Slots[7], 99, "old", "older", 9, 9.5);
   }
 
-  ZooTable table;
+  ZooTable table = Before();
 };
 
 TEST_F(Reader, ReadsEveryLineEndAlike) {
@@ -332,7 +338,6 @@ TEST_F(Reader, ReadsEveryLineEndAlike) {
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(::testing::PrintToString(file));
-    SetUp();
     Read(file);
     EXPECT_EQ(table.Count, 2);
     ExpectTwoRecords();
@@ -371,9 +376,8 @@ TEST_F(Reader, LeavesTheRegisterAloneForAFileWithoutARegister) {
   };
   for (const std::string& file : cases) {
     SCOPED_TRACE(::testing::PrintToString(file.substr(0, 40)));
-    SetUp();
-    const ZooTable before = table;
-    const DataFileResult result = ParseDataFile(table, file);
+    const ZooTable before = Before();
+    const DataFileResult result = Read(file);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error_number, kNoRegisterError);
     ExpectSameTable(table, before);
@@ -392,7 +396,6 @@ TEST_F(Reader, TakesCountFromTheFirstLineWhateverFollows) {
 
   // Fewer announced than follow: the later records fill the slots behind the
   // register without belonging to it.
-  SetUp();
   file[0] = '1';
   Read(file);
   EXPECT_EQ(table.Count, 1);
@@ -416,7 +419,6 @@ TEST_F(Reader, KeepsCountWithinTheTable) {
   };
   for (const auto& [first_line, count] : cases) {
     SCOPED_TRACE(first_line);
-    SetUp();
     Read(first_line + "\r\n");
     EXPECT_EQ(table.Count, count);
   }
@@ -446,7 +448,6 @@ TEST_F(Reader, ReadsNumberLinesByTheirLeadingNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    SetUp();
     Read(std::string("1\n") + c.line + "\nspecies\nnick\n" + c.line + "\n1.5\n");
     ExpectRecord(table.Slots[0], c.value, "species", "nick", c.value, 1.5);
   }
@@ -460,7 +461,6 @@ TEST_F(Reader, ReadsWeightLinesByTheirLeadingNumber) {
   };
   for (const auto& [line, weight] : cases) {
     SCOPED_TRACE(line);
-    SetUp();
     Read(std::string("1\n1\ns\nn\n1\n") + line + "\n");
     ExpectRecord(table.Slots[0], 1, "s", "n", 1, weight);
   }
@@ -518,8 +518,9 @@ TEST_F(Reader, SurvivesOneHugeLine) {
       {std::string(4 << 20, '\xFF'), -1, {}},
   };
   for (const HugeLine& c : files) {
-    SetUp();
-    ZooTable expected = table;
+    SCOPED_TRACE(::testing::PrintToString(c.file.substr(0, 12)) + "... of " +
+                 std::to_string(c.file.size()) + " bytes");
+    ZooTable expected = Before();
     if (c.count >= 0) {
       expected.ResetRecords();
       expected.Count = c.count;
@@ -579,7 +580,6 @@ TEST_F(Reader, TakesUtf8FilesForTheSameLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
     Read(c.file);
     EXPECT_EQ(table.Count, 1);
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
@@ -601,7 +601,6 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
   };
   for (const std::string& file : cases) {
     SCOPED_TRACE(::testing::PrintToString(file));
-    SetUp();
     Read(file);
     const std::size_t species = file.find("\r\n1\r\n") + 5;
     const std::size_t nickname = file.find("\r\n", species) + 2;
@@ -638,8 +637,7 @@ TEST_F(Reader, ReadsUtf8FilesWithMissingCharactersAsQuestionMarks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.missing, c.missing);
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
@@ -683,9 +681,8 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
     ASSERT_TRUE(ReadsAsUtf8(c.file));
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.encoding, FileEncoding::kUtf8);
     EXPECT_EQ(result.invalid, c.invalid);
@@ -695,9 +692,7 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
   }
   // A file cut inside its last letter: the part is one stray byte.
-  SetUp();
-  const DataFileResult cut =
-      ParseDataFile(table, "1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
+  const DataFileResult cut = Read("1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
   EXPECT_EQ(cut.invalid, 1u);
   EXPECT_EQ(cut.invalid_lines, std::vector<std::int32_t>{4});
   EXPECT_STREQ(table.Slots[0].Nickname, "\xD1?");
@@ -755,8 +750,7 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
   for (const bool big_endian : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (big_endian ? ", big-endian" : ", little-endian"));
-      SetUp();
-      const DataFileResult result = ParseDataFile(table, Utf16(c.text, big_endian) + c.tail);
+      const DataFileResult result = Read(Utf16(c.text, big_endian) + c.tail);
       ASSERT_TRUE(result.ok) << result.error;
       EXPECT_EQ(result.encoding, FileEncoding::kUtf16);
       EXPECT_EQ(table.Count, 1);
@@ -766,8 +760,7 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
       EXPECT_FALSE(result.damage.Any());
     }
     // An odd byte at the end is no character.
-    SetUp();
-    const DataFileResult odd = ParseDataFile(table, Utf16(u"1\n1\nКот\nx", big_endian) + "\x04");
+    const DataFileResult odd = Read(Utf16(u"1\n1\nКот\nx", big_endian) + "\x04");
     EXPECT_EQ(odd.invalid, 1u);
     EXPECT_EQ(odd.invalid_lines, std::vector<std::int32_t>{4});
     EXPECT_STREQ(table.Slots[0].Nickname, "x?");
@@ -925,10 +918,9 @@ TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    ZooTable expected = table;
+    ZooTable expected = Before();
     ParseDataFile(expected, c.file);
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     ASSERT_TRUE(result.ok);
     ExpectDamage(result.damage, c.damage);
     ExpectSameTable(table, expected);
@@ -1044,6 +1036,7 @@ TEST(LoadNotice, CountsStrayBytesInGoodRussian) {
       {21, "21 байт не читается"}, {22, "22 байта не читаются"}, {112, "112 байтов не читаются"},
   };
   for (const auto& [count, words] : cases) {
+    SCOPED_TRACE(words);
     DataFileResult result;
     result.encoding = FileEncoding::kUtf8;
     result.invalid = count;
@@ -1122,7 +1115,8 @@ TEST(FailureReason, NamesTheUsualCauses) {
       {kUntrustedLinkError, "это символическая ссылка другого пользователя в общей папке"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureReason(c.error), c.reason) << "error " << c.error;
+    SCOPED_TRACE("error " + std::to_string(c.error));
+    EXPECT_EQ(FailureReason(c.error), c.reason);
   }
 }
 

@@ -1,0 +1,203 @@
+// Every sentence about the data file that the keeper reads, in Russian
+// (UTF-8): why a command failed, and what a load found wrong with the file.
+// The file's name and the register's size come from their constants, so a
+// message never tells something other than what the program does.
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "datafile/datafile.h"
+#include "datafile/record_format.h"
+#include "text/cp1251.h"
+
+namespace {
+
+// "dannie.txt" in the quotes the messages put around it.
+std::string QuotedFileName() {
+  return "\"" + std::string(kDataFileName) + "\"";
+}
+
+// The sentence a failed load begins with; standard output gets it too.
+std::string OpenErrorText() {
+  return "Ошибка открытия файла " + QuotedFileName();
+}
+
+// The three forms a Russian noun (or verb) takes after a numeral: 1, 21,
+// 101 байт; 2, 3, 4, 22 байта; 0, 5 to 20, 111 to 114 байтов.
+const char* AfterNumeral(std::size_t n, const char* one, const char* few, const char* many) {
+  if (n % 100 >= 11 && n % 100 <= 14) return many;
+  if (n % 10 == 1) return one;
+  if (n % 10 >= 2 && n % 10 <= 4) return few;
+  return many;
+}
+
+// Lines for a message: "5", "5, 11", "5, 11, 17, 23, 29 и ещё 2".
+std::string LineList(const std::vector<std::int32_t>& lines) {
+  constexpr std::size_t kMostNamed = 5;
+  std::string list;
+  const std::size_t shown = std::min(lines.size(), kMostNamed);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += ", ";
+    list += std::to_string(lines[i]);
+  }
+  if (lines.size() > shown) list += " и ещё " + std::to_string(lines.size() - shown);
+  return list;
+}
+
+// "в строке 5" or "в строках 5, 11": one line or a list of them.
+std::string InLines(const std::vector<std::int32_t>& lines) {
+  return (lines.size() == 1 ? "в строке " : "в строках ") + LineList(lines);
+}
+
+std::vector<std::string> DamageParts(const FileDamage& damage) {
+  std::vector<std::string> parts;
+  const std::string announced = std::to_string(damage.announced);
+  const std::string most = std::to_string(MaxRecords);
+  if (damage.announced > damage.records) {
+    parts.push_back("в первой строке число записей " + announced +
+                    (damage.records == 0
+                         ? ", а записей в файле нет"
+                         : ", а в файле их только " + std::to_string(damage.records)));
+  } else if (damage.announced > MaxRecords) {
+    parts.push_back("в первой строке число записей " + announced + ", а реестр вмещает не больше " +
+                    most + ": загружены первые " + most);
+  }
+  if (damage.cut_record != 0) {
+    parts.push_back("файл обрывается на строке " + std::to_string(damage.cut_line) + ", в записи " +
+                    std::to_string(damage.cut_record));
+  }
+  if (damage.extra_from != 0 && damage.announced <= MaxRecords) {
+    parts.push_back("после строки " + std::to_string(record_format::RegisterEnd(damage.announced)) +
+                    " есть ещё строки, они не загружены: в первой строке число записей " +
+                    announced);
+  }
+  if (!damage.no_number.empty()) parts.push_back("нет числа " + InLines(damage.no_number));
+  if (!damage.more_than_number.empty()) {
+    parts.push_back("после числа лишний текст " + InLines(damage.more_than_number));
+  }
+  if (!damage.out_of_range.empty()) {
+    parts.push_back("число вне допустимых пределов " + InLines(damage.out_of_range));
+  }
+  return parts;
+}
+
+std::string DamageNotice(const FileDamage& damage) {
+  std::string notice = "Файл " + QuotedFileName() + " повреждён: ";
+  const std::vector<std::string> parts = DamageParts(damage);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) notice += "; ";
+    notice += parts[i];
+  }
+  return notice +
+         ". Записи загружены в том виде, в каком их удалось прочитать; проверьте их, прежде "
+         "чем сохранять.";
+}
+
+// Bytes (UTF-16: code units) that are no text of the file's encoding. The
+// pronoun stands for the bytes themselves, not for the numeral: one byte is
+// "он", 21 bytes are "они".
+std::string InvalidNotice(const DataFileResult& result) {
+  const std::size_t n = result.invalid;
+  const bool utf16 = result.encoding == FileEncoding::kUtf16;
+  const char* noun = utf16 ? AfterNumeral(n, "знак", "знака", "знаков")
+                           : AfterNumeral(n, "байт", "байта", "байтов");
+  return "В файле " + QuotedFileName() + " " + std::to_string(n) + " " + noun +
+         AfterNumeral(n, " не читается", " не читаются", " не читаются") + " как текст " +
+         (utf16 ? "UTF-16" : "UTF-8") + " (" +
+         (result.invalid_lines.size() == 1 ? "строка " : "строки ") +
+         LineList(result.invalid_lines) + "). В записях " +
+         (n == 1 ? "он заменён" : "они заменены") + " знаком «?».";
+}
+
+}  // namespace
+
+std::string FailureReason(int error_number) {
+  switch (error_number) {
+    case kNoRegisterError:
+      return "в файле нет данных реестра";
+    case kUntrustedLinkError:
+      return "это символическая ссылка другого пользователя в общей папке";
+    case kFileInUseError:
+      return "файл открыт другой программой";
+    case kReadOnlyFileError:
+      return "файл только для чтения";
+    case ENOENT:
+      return "файл не найден";
+    case EACCES:
+    case EPERM:
+      return "нет доступа";
+    case EISDIR:
+      return "это папка, а не файл";
+    case EINVAL:
+    case ENXIO:
+    case ENODEV:
+      return "это не обычный файл";
+    case ENOSPC:
+      return "на диске нет места";
+    case EROFS:
+      return "диск доступен только для чтения";
+    case EIO:
+      return "ошибка ввода-вывода";
+    case ENOMEM:
+      return "недостаточно памяти";
+    case ELOOP:
+      return "слишком много символических ссылок";
+    case ENOTDIR:
+      return "часть пути не является папкой";
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла";
+    case EFBIG:
+    case EOVERFLOW:
+      return "файл слишком велик";
+    case EMFILE:
+    case ENFILE:
+      return "открыто слишком много файлов";
+    case EBUSY:
+    case ETXTBSY:
+    case EAGAIN:
+      return "файл занят другой программой";
+    case EEXIST:
+      return "не удалось создать временный файл";
+    case EMLINK:
+      return "у файла слишком много ссылок";
+    case EINTR:
+      return "операция прервана";
+    case EOPNOTSUPP:
+      return "файловая система не поддерживает эту операцию";
+    default:
+      return "системная ошибка № " + std::to_string(error_number);
+  }
+}
+
+std::string MissingCharactersNotice(const std::vector<std::string>& missing) {
+  constexpr std::size_t kMostNamed = 20;
+  return "В файле " + QuotedFileName() + " есть знаки, которых нет в кодировке Windows-1251: " +
+         text::ListCharacters(missing, kMostNamed) + ". В записях они заменены знаком «?».";
+}
+
+std::string LoadNotice(const DataFileResult& result) {
+  std::vector<std::string> paragraphs;
+  if (result.damage.Any()) paragraphs.push_back(DamageNotice(result.damage));
+  if (result.invalid > 0) paragraphs.push_back(InvalidNotice(result));
+  if (!result.missing.empty()) paragraphs.push_back(MissingCharactersNotice(result.missing));
+  std::string notice;
+  for (const std::string& paragraph : paragraphs) {
+    if (!notice.empty()) notice += "\n\n";
+    notice += paragraph;
+  }
+  return notice;
+}
+
+std::string OpenErrorMessage() {
+  return "\n " + OpenErrorText() + " ";
+}
+
+std::string LoadFailureMessage(const DataFileResult& result) {
+  return OpenErrorText() + ": " + FailureReason(result.error_number) + ".";
+}
+
+std::string SaveFailureMessage(const DataFileResult& result) {
+  return "Ошибка записи файла " + QuotedFileName() + ": " + FailureReason(result.error_number) +
+         ". Прежний файл не изменён.";
+}
