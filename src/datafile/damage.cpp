@@ -41,6 +41,24 @@ void DamageFinder::NumberLine(std::int32_t number, LineVerdict verdict) {
   }
 }
 
+void DamageFinder::WeightLine(std::int32_t number, const record_format::WeightLine& weight) {
+  NumberLine(number, weight.verdict);
+  if (weight.rounded) damage_.rounded.push_back(number);
+}
+
+void DamageFinder::TextLine(std::int32_t number, record_format::TextFit fit) {
+  switch (fit) {
+    case record_format::TextFit::kWhole:
+      break;
+    case record_format::TextFit::kTooLong:
+      damage_.too_long.push_back(number);
+      break;
+    case record_format::TextFit::kNulByte:
+      damage_.nul_byte.push_back(number);
+      break;
+  }
+}
+
 FileDamage DamageFinder::Finish(std::string_view data) const {
   FileDamage damage = damage_;
   const std::int32_t records = (last_filled_ - 1) / kRecordLines;
@@ -63,5 +81,6 @@ FileDamage DamageFinder::Finish(std::string_view data) const {
 
 bool FileDamage::Any() const {
   return announced > records || announced > MaxRecords || cut_record != 0 || extra_from != 0 ||
-         !no_number.empty() || !more_than_number.empty() || !out_of_range.empty();
+         !no_number.empty() || !more_than_number.empty() || !out_of_range.empty() ||
+         !too_long.empty() || !nul_byte.empty() || !rounded.empty();
 }

@@ -23,6 +23,10 @@ class DamageFinder {
 
   // A number line of the register, and how it held its number.
   void NumberLine(std::int32_t number, record_format::LineVerdict verdict);
+  // A weight line of the register.
+  void WeightLine(std::int32_t number, const record_format::WeightLine& weight);
+  // A text line of the register, and how it fitted its field.
+  void TextLine(std::int32_t number, record_format::TextFit fit);
 
   // What was found, once the last line was seen; `data` is the text the
   // lines came from.

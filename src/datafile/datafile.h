@@ -79,6 +79,15 @@ struct FileDamage {
   std::vector<std::int32_t> no_number = {};
   std::vector<std::int32_t> more_than_number = {};
   std::vector<std::int32_t> out_of_range = {};
+  // Text lines of the register's records that were cut: longer than their
+  // field holds, or at a NUL byte (which no text holds); the next save
+  // would write the cut text.
+  std::vector<std::int32_t> too_long = {};
+  std::vector<std::int32_t> nul_byte = {};
+  // Weight lines whose number the register cannot keep as written: more
+  // decimals than the six the writer writes, or too small to be told from
+  // 0. (A weight too large for a double is out of range.)
+  std::vector<std::int32_t> rounded = {};
 
   bool Any() const;
 };
@@ -131,10 +140,14 @@ std::string FormatDataFile(const ZooTable& table);
 // slots 0, 1, ... as long as lines last, at most MaxRecords of them
 // (records behind the Count-th fill the following slots but stay outside
 // the register).
-// - A text field is its whole line, cut to the field (and at a NUL byte).
+// - A text field is its whole line, cut to the field (and at a NUL byte);
+//   a cut text of the register is damage.
 // - A number field is the number at the start of its line after white
 //   space; the rest of the line is ignored. Integers beyond 32 bits read as
-//   the nearest 32-bit value; weights are read as ScanNumber reads them.
+//   the nearest 32-bit value; weights are read as ScanNumber reads them
+//   (a weight beyond the range of a double as an infinity, one with more
+//   decimals rounded), and a weight of the register that a save would not
+//   write back as it stands is damage.
 // - A line without a number of its kind stores nothing: the field keeps what
 //   it held, and the next line is still the next field.
 // - Count is kept within 0..MaxRecords (below 0 gives 0, above gives

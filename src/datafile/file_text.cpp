@@ -131,14 +131,13 @@ bool Lines::NextAsIs(std::string_view& line) {
 bool Lines::Next(std::string_view& line) {
   if (!NextAsIs(line)) return false;
   if (!utf8_) return true;
-  text::Cp1251Text converted = text::Utf8ToCp1251(line, text::OnMalformed::kReplaceEachByte);
+  text::Cp1251Text converted =
+      text::Utf8ToCp1251(line, text::OnMalformed::kReplaceEachByte, &named_);
   if (converted.malformed_count > 0) {
     result_.invalid += converted.malformed_count;
     result_.invalid_lines.push_back(number_);
   }
-  for (std::string& character : converted.missing) {
-    if (named_.insert(character).second) result_.missing.push_back(std::move(character));
-  }
+  for (std::string& character : converted.missing) result_.missing.push_back(std::move(character));
   converted_ = std::move(converted.bytes);
   line = converted_;
   return true;

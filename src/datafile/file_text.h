@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "datafile/datafile.h"
+#include "text/cp1251.h"
 
 namespace file_text {
 
@@ -51,7 +51,7 @@ class Lines {
   std::int32_t number_ = 0;
   std::string_view as_is_;
   std::string converted_;
-  std::unordered_set<std::string> named_;
+  text::SeenCharacters named_;
 };
 
 }  // namespace file_text

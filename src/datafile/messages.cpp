@@ -15,7 +15,10 @@ namespace {
 
 // "dannie.txt" in the quotes the messages put around it.
 std::string QuotedFileName() {
-  return "\"" + std::string(kDataFileName) + "\"";
+  std::string quoted = "\"";
+  quoted += kDataFileName;
+  quoted += '"';
+  return quoted;
 }
 
 // The sentence a failed load begins with; standard output gets it too.
@@ -78,6 +81,15 @@ std::vector<std::string> DamageParts(const FileDamage& damage) {
   }
   if (!damage.out_of_range.empty()) {
     parts.push_back("число вне допустимых пределов " + InLines(damage.out_of_range));
+  }
+  if (!damage.too_long.empty()) {
+    parts.push_back("текст длиннее поля, он обрезан " + InLines(damage.too_long));
+  }
+  if (!damage.nul_byte.empty()) {
+    parts.push_back("текст обрезан на нулевом байте " + InLines(damage.nul_byte));
+  }
+  if (!damage.rounded.empty()) {
+    parts.push_back("вес округлён до шести знаков после точки " + InLines(damage.rounded));
   }
   return parts;
 }

@@ -22,8 +22,8 @@ bool ReadRecord(file_text::Lines& lines, damage::DamageFinder& finder, ZooRecord
     if (!lines.Next(line)) return false;
     const std::int32_t number = lines.Number();
     const bool in_register = finder.Saw(number, lines.AsIs());
-    auto number_line = [&](LineVerdict verdict) {
-      if (in_register) finder.NumberLine(number, verdict);
+    auto text_line = [&](TextFit fit) {
+      if (in_register) finder.TextLine(number, fit);
     };
     switch (static_cast<Field>(field)) {
       case Field::kNumber:
@@ -33,19 +33,19 @@ bool ReadRecord(file_text::Lines& lines, damage::DamageFinder& finder, ZooRecord
           (static_cast<Field>(field) == Field::kNumber ? record.Number : record.Age) =
               scanned.value;
         }
-        number_line(scanned.verdict);
+        if (in_register) finder.NumberLine(number, scanned.verdict);
         break;
       }
       case Field::kSpecies:
-        ScanText(line, record.Species, sizeof record.Species);
+        text_line(ScanText(line, record.Species, sizeof record.Species));
         break;
       case Field::kNickname:
-        ScanText(line, record.Nickname, sizeof record.Nickname);
+        text_line(ScanText(line, record.Nickname, sizeof record.Nickname));
         break;
       case Field::kWeight: {
         const WeightLine scanned = ScanWeightLine(line);
         if (scanned.read) record.Weight = scanned.value;
-        number_line(scanned.verdict);
+        if (in_register) finder.WeightLine(number, scanned);
         break;
       }
     }

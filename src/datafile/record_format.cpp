@@ -119,6 +119,23 @@ std::string Joined(std::string_view raw) {
   return text;
 }
 
+// Whether a save writes `value`, read from the digits of `number`, so that
+// it reads back as the same value, and a value of 0 came from a number of
+// nothing but zeros. Six decimals below 10^13 and 19 significant digits
+// above single out every value the writer wrote; a number with more
+// decimals, or one so small it reads as 0, does not come back.
+bool WritesBackAs(double value, std::string_view number) {
+  if (value == 0.0) {
+    const std::string_view mantissa = number.substr(0, number.find_first_of("eE"));
+    return mantissa.find_first_of("123456789") == std::string_view::npos;
+  }
+  std::string written;
+  AppendWeight(written, value);
+  double back = 0.0;
+  ScanNumber(written.c_str(), back);
+  return back == value;
+}
+
 }  // namespace
 
 std::int32_t ClampCount(std::int32_t count) {
@@ -167,6 +184,13 @@ WeightLine ScanWeightLine(std::string_view raw) {
   scanned.read = true;
   LineBytes rest(std::string_view(text).substr(taken));
   scanned.verdict = RestOfNumberLine(rest);
+  const std::string_view number = std::string_view(text).substr(0, taken);
+  const bool written_out = number.find_first_of("IN") == std::string_view::npos;  // not INF, NAN
+  if (std::isinf(scanned.value) && written_out) {
+    if (scanned.verdict == LineVerdict::kWhole) scanned.verdict = LineVerdict::kOutOfRange;
+  } else if (written_out) {
+    scanned.rounded = !WritesBackAs(scanned.value, number);
+  }
   return scanned;
 }
 

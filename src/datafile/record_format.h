@@ -46,11 +46,15 @@ struct IntLine {
 IntLine ScanIntLine(std::string_view line);
 
 // A weight line, read as ScanNumber reads it from the first byte that is
-// not white space; `read` is false when it holds no number.
+// not white space; `read` is false when it holds no number. A number too
+// large for a double (read as an infinity) is out of range; `rounded` says
+// that the value read is not what the line says and is no infinity: more
+// decimals than the writer writes, or a number too small to be kept.
 struct WeightLine {
   bool read = false;
   double value = 0.0;
   LineVerdict verdict = LineVerdict::kNoNumber;
+  bool rounded = false;
 };
 WeightLine ScanWeightLine(std::string_view line);
 
