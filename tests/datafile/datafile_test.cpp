@@ -834,6 +834,9 @@ void ExpectDamage(const FileDamage& actual, const FileDamage& expected) {
   EXPECT_EQ(actual.no_number, expected.no_number);
   EXPECT_EQ(actual.more_than_number, expected.more_than_number);
   EXPECT_EQ(actual.out_of_range, expected.out_of_range);
+  EXPECT_EQ(actual.too_long, expected.too_long);
+  EXPECT_EQ(actual.nul_byte, expected.nul_byte);
+  EXPECT_EQ(actual.rounded, expected.rounded);
 }
 
 // A record of the file, its five lines each ending in CR LF.
@@ -915,6 +918,15 @@ TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
       {"a damaged record beyond the count",
        "1\r\n" + whole + RecordLines("x", "5", "1"),
        {.announced = 1, .records = 2, .extra_from = 7}},
+      {"a record cut off beyond the count",
+       "1\r\n" + whole + "2\r\n" + kCat + "\r\n",
+       {.announced = 1, .records = 1, .extra_from = 7}},
+      {"a last weight cut off beyond the count",
+       "1\r\n" + whole + RecordLines("2", "5", "4.2").substr(0, 21),
+       {.announced = 1, .records = 2, .extra_from = 7}},
+      {"a text cut beyond the count",
+       "1\r\n" + whole + "2\r\n" + std::string(kSpeciesSize, 'w') + "\r\n",
+       {.announced = 1, .records = 1, .extra_from = 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -924,6 +936,53 @@ TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
     ASSERT_TRUE(result.ok);
     ExpectDamage(result.damage, c.damage);
     ExpectSameTable(table, expected);
+  }
+}
+
+// A text or a weight that the register cannot hold as the file gives it is
+// named with its line: the next save would write something else there.
+TEST_F(Reader, TellsTextsAndWeightsThatWereNotKeptAsWritten) {
+  const std::string full_species(kSpeciesSize - 1, 'w');
+  const std::string full_nickname(kNicknameSize - 1, 'n');
+  struct Case {
+    const char* what;
+    std::string species, nickname, weight;
+    FileDamage damage;
+  };
+  const Case cases[] = {
+      {"texts that fill their fields", full_species, full_nickname, "4.200000", {}},
+      {"a species a byte too long", full_species + "w", kSima, "4.200000", {.too_long = {3}}},
+      {"a nickname a byte too long", kCat, full_nickname + "n", "4.200000", {.too_long = {4}}},
+      {"a NUL byte in a species", std::string("a\0b", 3), kSima, "4.200000", {.nul_byte = {3}}},
+      {"a NUL byte ending a nickname", kCat, std::string("a\0", 2), "4.200000", {.nul_byte = {4}}},
+      {"a weight beyond a double", kCat, kSima, "1e400", {.out_of_range = {6}}},
+      {"a negative weight beyond a double", kCat, kSima, "-1e400", {.out_of_range = {6}}},
+      {"seven decimals", kCat, kSima, "4.1234567", {.rounded = {6}}},
+      {"a weight below the sixth decimal", kCat, kSima, "1e-7", {.rounded = {6}}},
+      {"a weight too small for a double", kCat, kSima, "1e-400", {.rounded = {6}}},
+      {"seven decimals, the last a zero", kCat, kSima, "4.2000000", {}},
+      {"fewer decimals", kCat, kSima, "4.2", {}},
+      {"an exponent that comes back whole", kCat, kSima, "1.5e3", {}},
+      {"zero written long", kCat, kSima, "0e400", {}},
+      {"infinity as the writer writes it", kCat, kSima, "-INF", {}},
+      {"not a number as the writer writes it", kCat, kSima, "+NAN", {}},
+      {"a large weight as the writer writes it",
+       kCat,
+       kSima,
+       "17976931348623157080" + std::string(289, '0') + ".000000",
+       {}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        "1\r\n1\r\n" + c.species + "\r\n" + c.nickname + "\r\n5\r\n" + c.weight + "\r\n";
+    c.damage.announced = 1;
+    c.damage.records = 1;
+    const DataFileResult result = Read(file);
+    ASSERT_TRUE(result.ok);
+    ExpectDamage(result.damage, c.damage);
+    EXPECT_EQ(result.damage.Any(), !c.damage.too_long.empty() || !c.damage.nul_byte.empty() ||
+                                       !c.damage.out_of_range.empty() || !c.damage.rounded.empty());
   }
 }
 
@@ -1002,9 +1061,20 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
        damaged +
            "в первой строке число записей 51, а реестр вмещает не больше 50: загружены первые 50" +
            check},
+      {"texts and weights not kept as written",
+       "2\r\n1\r\n" + std::string(kSpeciesSize, 'w') + "\r\n" + std::string("a\0b", 3) +
+           "\r\n5\r\n1e400\r\n2\r\nb\r\nc\r\n5\r\n4.1234567\r\n",
+       damaged +
+           "число вне допустимых пределов в строке 6; текст длиннее поля, он обрезан в строке 3; "
+           "текст обрезан на нулевом байте в строке 4; вес округлён до шести знаков после точки "
+           "в строке 11" +
+           check},
       {"a stray byte in UTF-8", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
        "В файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 4). В записях он "
        "заменён знаком «?»."},
+      {"two stray bytes on one line", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9\xB9"),
+       "В файле \"dannie.txt\" 2 байта не читаются как текст UTF-8 (строка 4). В записях они "
+       "заменены знаком «?»."},
       {"stray bytes on two lines",
        OneRecordFile(std::string(kCatUtf8) + "\xE0\xE0", std::string(kSimaUtf8) + "\xB9"),
        "В файле \"dannie.txt\" 3 байта не читаются как текст UTF-8 (строки 3, 4). В записях они "
@@ -1330,5 +1400,64 @@ TEST_F(DataFile, DropsAUtf8LetterThatTheBoundCutsInTwo) {
     ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
     EXPECT_STREQ(loaded.Slots[0].Species, kCat);
     EXPECT_EQ(loaded.Slots[0].Nickname, std::string(kSima).substr(0, 4 - (cut + 1) / 2));
+  }
+}
+
+// In UTF-16 only a first half of a pair can be cut off by the read bound; a
+// whole pair that ends exactly there is a whole character, one Windows-1251
+// lacks, and no stray unit. Both byte orders, with a pair and with the same
+// place cut after its first half.
+TEST_F(DataFile, KeepsAUtf16PairThatEndsAtTheBound) {
+  const std::u16string start = u"1\n1\nКот\n";
+  const std::u16string pair = u"\U0001F600";  // 😀
+  for (const bool big_endian : {false, true}) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(big_endian ? "big-endian" : "little-endian") +
+                   (cut ? ", cut after the first half" : ", whole"));
+      // The byte order mark, the start, spaces, then the pair's two units
+      // as the last four bytes before the bound (or its first unit as the
+      // last two, and its second beyond).
+      const std::size_t units = (kDataFileReadLimit - 2) / 2 - start.size() - (cut ? 1 : 2);
+      const std::string file =
+          Utf16(start + std::u16string(units, u' ') + pair + u"\n5\n4.2\n", big_endian);
+      ASSERT_EQ(file.substr(kDataFileReadLimit - (cut ? 2 : 4), 2),
+                Utf16(pair, big_endian).substr(2, 2));
+      Put(path, file);
+      ZooTable loaded;
+      const DataFileResult result = ReadDataFile(loaded, path.c_str());
+      ASSERT_TRUE(result.ok);
+      EXPECT_EQ(result.invalid, 0u);
+      EXPECT_EQ(result.missing,
+                cut ? std::vector<std::string>{} : std::vector<std::string>{"\xF0\x9F\x98\x80"});
+      EXPECT_STREQ(loaded.Slots[0].Species, "\xCA\xEE\xF2");  // Кот
+    }
+  }
+}
+
+// Russian nouns and verbs take three forms after a numeral, by its last two
+// digits; the pronoun that stands for the bytes is plural for any number
+// of them but one.
+TEST(LoadNotice, AgreesWithEveryCountUpToAThousand) {
+  const char* const bytes[] = {"байт", "байта", "байтов"};
+  const char* const units[] = {"знак", "знака", "знаков"};
+  for (std::size_t n = 0; n <= 1000; ++n) {
+    SCOPED_TRACE(n);
+    const std::string digits = std::to_string(n);
+    const char last = digits.back();
+    const bool teens = digits.size() >= 2 && digits[digits.size() - 2] == '1';
+    const int form = teens ? 2 : last == '1' ? 0 : (last >= '2' && last <= '4') ? 1 : 2;
+    for (const bool utf16 : {false, true}) {
+      DataFileResult result;
+      result.encoding = utf16 ? FileEncoding::kUtf16 : FileEncoding::kUtf8;
+      result.invalid = n;
+      result.invalid_lines = {4};
+      const std::string expected =
+          n == 0 ? ""
+                 : "В файле \"dannie.txt\" " + digits + " " + (utf16 ? units : bytes)[form] +
+                       (form == 0 ? " не читается" : " не читаются") + " как текст " +
+                       (utf16 ? "UTF-16" : "UTF-8") + " (строка 4). В записях " +
+                       (n == 1 ? "он заменён" : "они заменены") + " знаком «?».";
+      EXPECT_EQ(LoadNotice(result), expected);
+    }
   }
 }
