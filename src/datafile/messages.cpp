@@ -147,10 +147,41 @@ std::string FailureReason(int error_number) {
       return "это не обычный файл";
     case ENOSPC:
       return "на диске нет места";
+#ifdef EDQUOT
+    case EDQUOT:
+      return "превышена дисковая квота";
+#endif
     case EROFS:
       return "диск доступен только для чтения";
     case EIO:
+#ifdef EREMOTEIO
+    case EREMOTEIO:
+#endif
       return "ошибка ввода-вывода";
+#ifdef EUCLEAN
+    case EUCLEAN:
+      return "файловая система повреждена";
+#endif
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+      return "в устройстве нет носителя";
+#endif
+#ifdef ESTALE
+    case ESTALE:
+#endif
+    case ENOTCONN:
+      return "сетевой диск недоступен";
+    case ETIMEDOUT:
+      return "сетевой диск не отвечает";
+    case ENOLCK:
+    case EDEADLK:
+      return "не удалось заблокировать файл";
+    case EXDEV:
+      return "файл нельзя перенести на другой диск";
+    case ECANCELED:
+      return "операция отменена";
+    case ESPIPE:
+      return "это не обычный файл";
     case ENOMEM:
       return "недостаточно памяти";
     case ELOOP:
@@ -168,6 +199,9 @@ std::string FailureReason(int error_number) {
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
+#if EWOULDBLOCK != EAGAIN
+    case EWOULDBLOCK:
+#endif
       return "файл занят другой программой";
     case EEXIST:
       return "не удалось создать временный файл";
@@ -176,6 +210,10 @@ std::string FailureReason(int error_number) {
     case EINTR:
       return "операция прервана";
     case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case ENOSYS:
       return "файловая система не поддерживает эту операцию";
     default:
       return "системная ошибка № " + std::to_string(error_number);

@@ -1190,6 +1190,56 @@ TEST(FailureReason, NamesTheUsualCauses) {
   }
 }
 
+// Every cause a load or a save can meet, on Linux or on Windows, has words
+// of its own; a number is for what no file command should ever meet.
+TEST(FailureReason, NamesEveryCauseALoadOrSaveMeets) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOSYS, "файловая система не поддерживает эту операцию"},
+      {ENOTSUP, "файловая система не поддерживает эту операцию"},
+      {EOPNOTSUPP, "файловая система не поддерживает эту операцию"},
+      {EPERM, "нет доступа"},
+      {EROFS, "диск доступен только для чтения"},
+      {ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+      {EDQUOT, "превышена дисковая квота"},
+#endif
+      {EIO, "ошибка ввода-вывода"},
+#ifdef EREMOTEIO
+      {EREMOTEIO, "ошибка ввода-вывода"},
+#endif
+#ifdef EUCLEAN
+      {EUCLEAN, "файловая система повреждена"},
+#endif
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, "в устройстве нет носителя"},
+#endif
+#ifdef ESTALE
+      {ESTALE, "сетевой диск недоступен"},
+#endif
+      {ENOTCONN, "сетевой диск недоступен"},
+      {ETIMEDOUT, "сетевой диск не отвечает"},
+      {ENAMETOOLONG, "слишком длинное имя файла"},
+      {ELOOP, "слишком много символических ссылок"},
+      {EMFILE, "открыто слишком много файлов"},
+      {ENFILE, "открыто слишком много файлов"},
+      {ETXTBSY, "файл занят другой программой"},
+      {EBUSY, "файл занят другой программой"},
+      {EWOULDBLOCK, "файл занят другой программой"},
+      {EXDEV, "файл нельзя перенести на другой диск"},
+      {ENOLCK, "не удалось заблокировать файл"},
+      {EDEADLK, "не удалось заблокировать файл"},
+      {ECANCELED, "операция отменена"},
+      {ESPIPE, "это не обычный файл"},
+      {EOVERFLOW, "файл слишком велик"},
+      {EMLINK, "у файла слишком много ссылок"},
+      {ENOTDIR, "часть пути не является папкой"},
+  };
+  for (const auto& [error, reason] : cases) {
+    SCOPED_TRACE(std::string("error ") + std::to_string(error) + ", " + std::strerror(error));
+    EXPECT_EQ(FailureReason(error), reason);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // The file on disk
 

@@ -68,8 +68,9 @@ class CardWindowTest : public QObject {
 
  private:
   std::unique_ptr<TForm1> card_;
-  // Texts of the message boxes answered by AnswerDialogs.
+  // Texts and icons of the message boxes answered by AnswerDialogs.
   QStringList dialog_texts_;
+  QList<QMessageBox::Icon> dialog_icons_;
   // Answers armed by one test die with it.
   std::unique_ptr<QObject> answer_context_;
   // Any other message box fails the test at once.
@@ -120,6 +121,7 @@ class CardWindowTest : public QObject {
     AnswerMessageBox(answer_context_.get(), answer, [this, while_open](QMessageBox* box) {
       unexpected_dialogs_.Answered();
       dialog_texts_ << box->text();
+      dialog_icons_ << box->icon();
       if (while_open) while_open();
     });
   }
@@ -203,6 +205,7 @@ class CardWindowTest : public QObject {
     // machine's regional settings say; a test that wants another sets it.
     QLocale::setDefault(QLocale::c());
     dialog_texts_.clear();
+    dialog_icons_.clear();
     answer_context_ = std::make_unique<QObject>();
     unexpected_dialogs_.Reset();
     ShowWindows();
@@ -434,6 +437,7 @@ class CardWindowTest : public QObject {
 
     ShowWindows();
     dialog_texts_.clear();
+    dialog_icons_.clear();
     Run(before);
     QList<QAction*> items;
     for (QAction* action : Form1->findChildren<QAction*>()) {
@@ -962,6 +966,7 @@ class CardWindowTest : public QObject {
     QCOMPARE(dialog_texts_.size(), 1);
     QCOMPARE(dialog_texts_[0],
              QStringLiteral("Ошибка открытия файла \"dannie.txt\": файл не найден."));
+    QCOMPARE(dialog_icons_, QList{QMessageBox::Critical});
     QCOMPARE(Form1->Table.Count, 7);
     QCOMPARE(Form1->Table.Current, 1);
     QCOMPARE(Card(), (QStringList{"8", "", "", "", "", "7"}));
@@ -1228,6 +1233,8 @@ class CardWindowTest : public QObject {
     QCOMPARE(Card(), (QStringList{"1", "Кошка", "Сима?", "5", "4.2", "4"}));
     VerifySlot(1, 2, "???", "Бим", 8, 12);
     QCOMPARE(dialog_texts_.size(), 1);
+    // The load succeeded: the notice warns, it reports no error.
+    QCOMPARE(dialog_icons_, QList{QMessageBox::Warning});
     QCOMPARE(dialog_texts_[0],
              QStringLiteral(
                  "Файл \"dannie.txt\" повреждён: в первой строке число записей 4, а в файле их "

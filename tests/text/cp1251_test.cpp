@@ -306,6 +306,12 @@ TEST(Cp1251, NamesInvisibleCharactersByTheirCode) {
       {0x0600, "«\xD8\x80»"},               // an Arabic number sign, drawn as a sign
       {0xE0080, "«\xF3\xA0\x82\x80»"},      // just past the tags
       {0x25CC, "«\xE2\x97\x8C»"},           // the dotted circle itself
+      // The combining diacritical marks, first and last, on a dotted
+      // circle; the letters on either side of the block without one.
+      {0x0300, "«\xE2\x97\x8C\xCC\x80»"},
+      {0x036F, "«\xE2\x97\x8C\xCD\xAF»"},
+      {0x02FF, "«\xCB\xBF»"},
+      {0x0370, "«\xCD\xB0»"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.character));
