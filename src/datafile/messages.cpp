@@ -146,11 +146,10 @@ std::string FailureReason(int error_number) {
     case ENODEV:
       return "это не обычный файл";
     case ENOSPC:
-      return "на диске нет места";
 #ifdef EDQUOT
-    case EDQUOT:
-      return "превышена дисковая квота";
+    case EDQUOT:  // a full quota is a full disk to the user
 #endif
+      return "на диске нет места";
     case EROFS:
       return "диск доступен только для чтения";
     case EIO:

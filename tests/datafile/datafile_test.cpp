@@ -1201,7 +1201,7 @@ TEST(FailureReason, NamesEveryCauseALoadOrSaveMeets) {
       {EROFS, "диск доступен только для чтения"},
       {ENOSPC, "на диске нет места"},
 #ifdef EDQUOT
-      {EDQUOT, "превышена дисковая квота"},
+      {EDQUOT, "на диске нет места"},
 #endif
       {EIO, "ошибка ввода-вывода"},
 #ifdef EREMOTEIO

@@ -1035,9 +1035,10 @@ class CardWindowTest : public QObject {
     QTest::newRow("input/output error") << "fsync" << EIO << "ошибка ввода-вывода";
     QTest::newRow("out of memory") << "write" << ENOMEM << "недостаточно памяти";
     QTest::newRow("link loop") << "openat" << ELOOP << "слишком много символических ссылок";
+    QTest::newRow("another disk") << "renameat" << EXDEV << "файл нельзя перенести на другой диск";
     // Anything else by its number, never in the system's words alone.
-    QTest::newRow("other") << "renameat" << EXDEV
-                           << QStringLiteral("системная ошибка № %1").arg(EXDEV);
+    QTest::newRow("other") << "renameat" << ENOTRECOVERABLE
+                           << QStringLiteral("системная ошибка № %1").arg(ENOTRECOVERABLE);
   }
 
   void failedFileCommandsNameTheReason() {
