@@ -4,6 +4,7 @@
 // message never tells something other than what the program does.
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,101 +123,78 @@ std::string InvalidNotice(const DataFileResult& result) {
          (n == 1 ? "он заменён" : "они заменены") + " знаком «?».";
 }
 
+// Values a user need not tell apart share their words. Some values are
+// not on every system, and some are one value on one system and two on
+// another (ENOTSUP and EOPNOTSUPP, EAGAIN and EWOULDBLOCK); a value met
+// twice is found at its first entry.
+struct Reason {
+  int error;
+  const char* words;
+};
+
+constexpr Reason kReasons[] = {
+    {kNoRegisterError, "в файле нет данных реестра"},
+    {kUntrustedLinkError, "это символическая ссылка другого пользователя в общей папке"},
+    {kFileInUseError, "файл открыт другой программой"},
+    {kReadOnlyFileError, "файл только для чтения"},
+    {ENOENT, "файл не найден"},
+    {EACCES, "нет доступа"},
+    {EPERM, "нет доступа"},
+    {EISDIR, "это папка, а не файл"},
+    {EINVAL, "это не обычный файл"},
+    {ENXIO, "это не обычный файл"},
+    {ENODEV, "это не обычный файл"},
+    {ESPIPE, "это не обычный файл"},
+    {ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+    {EDQUOT, "на диске нет места"},  // a full quota is a full disk to the user
+#endif
+    {EROFS, "диск доступен только для чтения"},
+    {EIO, "ошибка ввода-вывода"},
+#ifdef EREMOTEIO
+    {EREMOTEIO, "ошибка ввода-вывода"},
+#endif
+#ifdef EUCLEAN
+    {EUCLEAN, "файловая система повреждена"},
+#endif
+#ifdef ENOMEDIUM
+    {ENOMEDIUM, "в устройстве нет носителя"},
+#endif
+#ifdef ESTALE
+    {ESTALE, "сетевой диск недоступен"},
+#endif
+    {ENOTCONN, "сетевой диск недоступен"},
+    {ETIMEDOUT, "сетевой диск не отвечает"},
+    {ENOLCK, "не удалось заблокировать файл"},
+    {EDEADLK, "не удалось заблокировать файл"},
+    {EXDEV, "файл нельзя перенести на другой диск"},
+    {ECANCELED, "операция отменена"},
+    {ENOMEM, "недостаточно памяти"},
+    {ELOOP, "слишком много символических ссылок"},
+    {ENOTDIR, "часть пути не является папкой"},
+    {ENAMETOOLONG, "слишком длинное имя файла"},
+    {EFBIG, "файл слишком велик"},
+    {EOVERFLOW, "файл слишком велик"},
+    {EMFILE, "открыто слишком много файлов"},
+    {ENFILE, "открыто слишком много файлов"},
+    {EBUSY, "файл занят другой программой"},
+    {ETXTBSY, "файл занят другой программой"},
+    {EAGAIN, "файл занят другой программой"},
+    {EWOULDBLOCK, "файл занят другой программой"},
+    {EEXIST, "не удалось создать временный файл"},
+    {EMLINK, "у файла слишком много ссылок"},
+    {EINTR, "операция прервана"},
+    {EOPNOTSUPP, "файловая система не поддерживает эту операцию"},
+    {ENOTSUP, "файловая система не поддерживает эту операцию"},
+    {ENOSYS, "файловая система не поддерживает эту операцию"},
+};
 }  // namespace
 
 std::string FailureReason(int error_number) {
-  switch (error_number) {
-    case kNoRegisterError:
-      return "в файле нет данных реестра";
-    case kUntrustedLinkError:
-      return "это символическая ссылка другого пользователя в общей папке";
-    case kFileInUseError:
-      return "файл открыт другой программой";
-    case kReadOnlyFileError:
-      return "файл только для чтения";
-    case ENOENT:
-      return "файл не найден";
-    case EACCES:
-    case EPERM:
-      return "нет доступа";
-    case EISDIR:
-      return "это папка, а не файл";
-    case EINVAL:
-    case ENXIO:
-    case ENODEV:
-      return "это не обычный файл";
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:  // a full quota is a full disk to the user
-#endif
-      return "на диске нет места";
-    case EROFS:
-      return "диск доступен только для чтения";
-    case EIO:
-#ifdef EREMOTEIO
-    case EREMOTEIO:
-#endif
-      return "ошибка ввода-вывода";
-#ifdef EUCLEAN
-    case EUCLEAN:
-      return "файловая система повреждена";
-#endif
-#ifdef ENOMEDIUM
-    case ENOMEDIUM:
-      return "в устройстве нет носителя";
-#endif
-#ifdef ESTALE
-    case ESTALE:
-#endif
-    case ENOTCONN:
-      return "сетевой диск недоступен";
-    case ETIMEDOUT:
-      return "сетевой диск не отвечает";
-    case ENOLCK:
-    case EDEADLK:
-      return "не удалось заблокировать файл";
-    case EXDEV:
-      return "файл нельзя перенести на другой диск";
-    case ECANCELED:
-      return "операция отменена";
-    case ESPIPE:
-      return "это не обычный файл";
-    case ENOMEM:
-      return "недостаточно памяти";
-    case ELOOP:
-      return "слишком много символических ссылок";
-    case ENOTDIR:
-      return "часть пути не является папкой";
-    case ENAMETOOLONG:
-      return "слишком длинное имя файла";
-    case EFBIG:
-    case EOVERFLOW:
-      return "файл слишком велик";
-    case EMFILE:
-    case ENFILE:
-      return "открыто слишком много файлов";
-    case EBUSY:
-    case ETXTBSY:
-    case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-    case EWOULDBLOCK:
-#endif
-      return "файл занят другой программой";
-    case EEXIST:
-      return "не удалось создать временный файл";
-    case EMLINK:
-      return "у файла слишком много ссылок";
-    case EINTR:
-      return "операция прервана";
-    case EOPNOTSUPP:
-#if ENOTSUP != EOPNOTSUPP
-    case ENOTSUP:
-#endif
-    case ENOSYS:
-      return "файловая система не поддерживает эту операцию";
-    default:
-      return "системная ошибка № " + std::to_string(error_number);
-  }
+  const auto* found = std::find_if(std::begin(kReasons), std::end(kReasons),
+                                   [&](const Reason& r) { return r.error == error_number; });
+  if (found != std::end(kReasons)) return found->words;
+  return "системная ошибка № " + std::to_string(error_number);
 }
 
 std::string MissingCharactersNotice(const std::vector<std::string>& missing) {
