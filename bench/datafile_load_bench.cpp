@@ -1,6 +1,8 @@
 // Loading hostile files against loading an ordinary one, in the same run:
 // a 2 GiB sparse file of NUL bytes and a 256 MiB file of one line, against
-// the full register the writer makes. Each load runs in a child process of
+// the full register the writer makes; and 1 MiB of UTF-8 and of UTF-16
+// Chinese text (characters Windows-1251 lacks, each read as "?") against
+// 1 MiB of Russian text in Windows-1251. Each load runs in a child process of
 // its own, so that its peak resident memory can be told apart; an idle
 // child (no load at all) gives the memory that is there anyway.
 //
@@ -45,7 +47,9 @@ Measure LoadInChild(const std::string& path) {
       const auto start = std::chrono::steady_clock::now();
       const DataFileResult result = ReadDataFile(table, path.c_str());
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (!result.ok) _exit(1);
+      // A file of NUL bytes holds no register, and the load says so; any
+      // other failure means the file was not read at all.
+      if (!result.ok && result.error_number != kNoRegisterError) _exit(1);
     }
     if (write(pipe_fds[1], &seconds, sizeof seconds) != sizeof seconds) _exit(1);
     _exit(0);
@@ -113,6 +117,63 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 256; ++i) out << block;
   }
 
+  // 1 MiB registers of 50 records whose species lines hold the bulk: in
+  // Windows-1251, and Chinese in UTF-8 and UTF-16 (with its byte order mark).
+  auto megabyte_register = [&](const char* name, const std::string& mark, auto letter,
+                               auto line_end) {
+    std::string text;
+    auto add_line = [&](const std::string& line) {
+      text += line;
+      text += line_end();
+    };
+    const std::string path = (folder / name).string();
+    const std::size_t per_record = (std::size_t{1} << 20) / MaxRecords;
+    text = mark;
+    add_line(letter.ascii("50"));
+    for (int k = 0; k < MaxRecords; ++k) {
+      add_line(letter.ascii(std::to_string(k + 1)));
+      std::string species;
+      for (std::size_t i = 0; species.size() < per_record; ++i) species += letter.of(i);
+      add_line(species);
+      add_line(letter.ascii("n"));
+      add_line(letter.ascii("1"));
+      add_line(letter.ascii("1.500000"));
+    }
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  };
+  struct Cp1251 {
+    static std::string ascii(const std::string& s) { return s; }
+    static std::string of(std::size_t i) {
+      return std::string(1, static_cast<char>(0xE0 + i % 32));
+    }
+  };
+  struct Utf8 {
+    static std::string ascii(const std::string& s) { return s; }
+    static std::string of(std::size_t i) {  // U+4E00 and on, three bytes each
+      const char32_t c = 0x4E00 + static_cast<char32_t>(i % 20000);
+      return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+              static_cast<char>(0x80 | (c & 0x3F))};
+    }
+  };
+  struct Utf16 {
+    static std::string unit(char32_t c) {
+      return {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    }
+    static std::string ascii(const std::string& s) {
+      std::string out;
+      for (const char c : s) out += unit(static_cast<unsigned char>(c));
+      return out;
+    }
+    static std::string of(std::size_t i) { return unit(0x4E00 + static_cast<char32_t>(i % 20000)); }
+  };
+  const std::string cp1251_text =
+      megabyte_register("cp1251.txt", "", Cp1251{}, [] { return std::string("\r\n"); });
+  const std::string utf8_text =
+      megabyte_register("utf8.txt", "", Utf8{}, [] { return std::string("\r\n"); });
+  const std::string utf16_text =
+      megabyte_register("utf16.txt", "\xFF\xFE", Utf16{}, [] { return Utf16::ascii("\r\n"); });
+
   const Measure idle = Median("", runs);
   const Measure base = Median(normal, runs);
   std::printf("%-28s %12s %14s %12s %12s\n", "load", "time, ms", "peak - idle,", "time ratio",
@@ -129,6 +190,15 @@ int main(int argc, char** argv) {
          Median(largest, runs));
   report("2 GiB of NUL bytes", Median(zeros, runs));
   report("256 MiB in one line", Median(line, runs));
+  const Measure megabyte = Median(cp1251_text, runs);
+  std::printf("against 1 MiB of Windows-1251 text:\n");
+  std::printf("%-28s %12.3f\n", "1 MiB Windows-1251", megabyte.seconds * 1e3);
+  for (const auto& [what, path] : {std::pair{"1 MiB UTF-8 Chinese", utf8_text},
+                                   std::pair{"1 MiB UTF-16 Chinese", utf16_text}}) {
+    const Measure m = Median(path, runs);
+    std::printf("%-28s %12.3f %14s %12.2f\n", what, m.seconds * 1e3, "",
+                m.seconds / megabyte.seconds);
+  }
   std::printf("idle child: peak %ld KiB; medians of %d runs\n", idle.peak_kib, runs);
 
   fs::remove_all(folder);

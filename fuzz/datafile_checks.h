@@ -111,7 +111,8 @@ inline bool SameFindings(const DataFileResult& a, const DataFileResult& b) {
          a.invalid_lines == b.invalid_lines && x.announced == y.announced &&
          x.records == y.records && x.cut_record == y.cut_record && x.cut_line == y.cut_line &&
          x.extra_from == y.extra_from && x.no_number == y.no_number &&
-         x.more_than_number == y.more_than_number && x.out_of_range == y.out_of_range;
+         x.more_than_number == y.more_than_number && x.out_of_range == y.out_of_range &&
+         x.too_long == y.too_long && x.nul_byte == y.nul_byte && x.rounded == y.rounded;
 }
 
 }  // namespace datafile_checks

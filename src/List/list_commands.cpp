@@ -39,18 +39,15 @@ class QtRussianTexts {
   bool installed_ = false;
 };
 
-QString FailureMessage(const QString& path, const QString& reason) {
-  return QStringLiteral("Ошибка записи файла \"%1\": %2.")
-      .arg(QDir::toNativeSeparators(QFileInfo(path).fileName()), reason);
-}
-
 QString WriteBytes(const QString& path, const QByteArray& bytes) {
   const DataFileResult result =
       WriteWholeFile(path.toUtf8().constData(), std::string_view(bytes.constData(), bytes.size()));
   if (result.ok) return {};
-  // The safe save leaves an older file of that name as it was.
-  return FailureMessage(path, QString::fromStdString(FailureReason(result.error_number))) +
-         QStringLiteral(" Прежний файл не изменён.");
+  // The same words as a failed save of the register: the safe save leaves
+  // an older file of that name as it was.
+  const QByteArray name = QDir::toNativeSeparators(QFileInfo(path).fileName()).toUtf8();
+  return QString::fromStdString(
+      SaveFailureMessage(result, std::string_view(name.constData(), name.size())));
 }
 
 // The file dialog, proposing `name` in the working folder. Empty when the
@@ -96,7 +93,10 @@ void ExportListCsv(QWidget* parent, const ListContents& contents) {
 
 QString WriteListPdf(const QString& path, const ListContents& contents, const QDate& date) {
   const QByteArray bytes = ListPdf(contents, date);
-  if (bytes.isEmpty()) return FailureMessage(path, QStringLiteral("страницы не удалось составить"));
+  if (bytes.isEmpty()) {
+    return QStringLiteral("Не удалось составить страницы списка для файла \"%1\".")
+        .arg(QDir::toNativeSeparators(QFileInfo(path).fileName()));
+  }
   return WriteBytes(path, bytes);
 }
 

@@ -8,6 +8,13 @@
 // The byte-level reader and writer work on memory, so tests and the fuzz
 // target need no disk; the file functions add opening, atomic replacing and
 // error reporting. No Qt here.
+//
+// This header is the only way in for the windows. Behind it, one job a file:
+// record_format (the lines of a record, written and scanned), file_text
+// (what encoding the bytes are in, and their lines), damage (what tells a
+// damaged file, found while reading), reader (the read itself), messages
+// (every sentence the keeper reads about the file), datafile.cpp (saving
+// and loading a file) over file_system (the system calls).
 #pragma once
 
 #include <cstddef>
@@ -72,6 +79,15 @@ struct FileDamage {
   std::vector<std::int32_t> no_number = {};
   std::vector<std::int32_t> more_than_number = {};
   std::vector<std::int32_t> out_of_range = {};
+  // Text lines of the register's records that were cut: longer than their
+  // field holds, or at a NUL byte (which no text holds); the next save
+  // would write the cut text.
+  std::vector<std::int32_t> too_long = {};
+  std::vector<std::int32_t> nul_byte = {};
+  // Weight lines whose number the register cannot keep as written: more
+  // decimals than the six the writer writes, or too small to be told from
+  // 0. (A weight too large for a double is out of range.)
+  std::vector<std::int32_t> rounded = {};
 
   bool Any() const;
 };
@@ -124,10 +140,14 @@ std::string FormatDataFile(const ZooTable& table);
 // slots 0, 1, ... as long as lines last, at most MaxRecords of them
 // (records behind the Count-th fill the following slots but stay outside
 // the register).
-// - A text field is its whole line, cut to the field (and at a NUL byte).
+// - A text field is its whole line, cut to the field (and at a NUL byte);
+//   a cut text of the register is damage.
 // - A number field is the number at the start of its line after white
 //   space; the rest of the line is ignored. Integers beyond 32 bits read as
-//   the nearest 32-bit value; weights are read as ScanNumber reads them.
+//   the nearest 32-bit value; weights are read as ScanNumber reads them
+//   (a weight beyond the range of a double as an infinity, one with more
+//   decimals rounded), and a weight of the register that a save would not
+//   write back as it stands is damage.
 // - A line without a number of its kind stores nothing: the field keeps what
 //   it held, and the next line is still the next field.
 // - Count is kept within 0..MaxRecords (below 0 gives 0, above gives
@@ -202,6 +222,16 @@ std::string MissingCharactersNotice(const std::vector<std::string>& missing);
 // Windows-1251 lacks, in Russian (UTF-8), each part a paragraph. Empty when
 // the file was read whole and as written.
 std::string LoadNotice(const DataFileResult& result);
+
+// The message after a load that failed: "Ошибка открытия файла
+// \"dannie.txt\": " and the reason, in Russian (UTF-8).
+std::string LoadFailureMessage(const DataFileResult& result);
+
+// The message after a save that failed: the reason, and that the file that
+// was there is unchanged, in Russian (UTF-8). The same sentence serves every
+// file the program writes this way (an exported list too), by its name.
+std::string SaveFailureMessage(const DataFileResult& result,
+                               std::string_view file_name = kDataFileName);
 
 // The message written to standard output when the file cannot be opened
 // for reading: "\n Ошибка открытия файла \"dannie.txt\" ", in UTF-8, the

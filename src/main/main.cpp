@@ -71,11 +71,6 @@ void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys) {
   QObject::connect(shortcut, &QShortcut::activated, item, &QAction::trigger);
 }
 
-// Why a file command failed, in the user's language.
-QString ReasonText(const DataFileResult& result) {
-  return QString::fromStdString(FailureReason(result.error_number));
-}
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm1>()) {
@@ -399,9 +394,7 @@ void TForm1::N12Click() {
   const DataFileResult result = ReadDataFile(Table);
   if (!result.ok) {
     // The register, the card and the count stay as they were.
-    platform::ShowError(
-        this, QStringLiteral("%1: %2.").arg(QString::fromUtf8(OpenErrorMessage().c_str()).trimmed(),
-                                            ReasonText(result)));
+    platform::ShowError(this, QString::fromStdString(LoadFailureMessage(result)));
     return;
   }
   ShowCount();
@@ -418,9 +411,7 @@ void TForm1::N12Click() {
 void TForm1::N13Click() {
   const DataFileResult result = WriteDataFile(Table);
   if (!result.ok) {
-    platform::ShowError(this,
-                        QStringLiteral("Ошибка записи файла \"%1\": %2. Прежний файл не изменён.")
-                            .arg(QString::fromUtf8(kDataFileName), ReasonText(result)));
+    platform::ShowError(this, QString::fromStdString(SaveFailureMessage(result)));
     return;
   }
   MarkSaved();

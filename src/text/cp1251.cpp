@@ -1,10 +1,10 @@
 #include "text/cp1251.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iterator>
 #include <optional>
-#include <unordered_set>
 
 #include "text/cp1251_system.h"
 
@@ -23,17 +23,22 @@ bool IsCombiningMark(std::string_view character) {
   return lead == 0xCC || (lead == 0xCD && next <= 0xAF);
 }
 
+// The character of a well-formed UTF-8 sequence.
+char32_t DecodeWellFormed(std::string_view sequence) {
+  const auto lead = static_cast<unsigned char>(sequence[0]);
+  if (sequence.size() == 1) return lead;
+  char32_t code = lead & (0x7F >> sequence.size());
+  for (const char byte : sequence.substr(1)) {
+    code = (code << 6) | (static_cast<unsigned char>(byte) & 0x3F);
+  }
+  return code;
+}
+
 // The one character that a UTF-8 sequence holds; nothing when it holds
 // none or more than one.
 std::optional<char32_t> CodePointOf(std::string_view character) {
   if (character.empty() || !system::IsUtf8Character(character)) return {};
-  const auto lead = static_cast<unsigned char>(character[0]);
-  if (character.size() == 1) return lead;
-  char32_t code = lead & (0x7F >> character.size());
-  for (const char byte : character.substr(1)) {
-    code = (code << 6) | (static_cast<unsigned char>(byte) & 0x3F);
-  }
-  return code;
+  return DecodeWellFormed(character);
 }
 
 // "U+200B": at least four hexadecimal digits, as character tables write it.
@@ -109,23 +114,92 @@ bool IsLowSurrogate(char32_t unit) {
   return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void AppendUtf8Of(char32_t c, std::string& out) {
+// Writes the UTF-8 form of `c` at `out`; returns where it ends.
+char* PutUtf8Of(char32_t c, char* out) {
   if (c < 0x80) {
-    out += static_cast<char>(c);
+    *out++ = static_cast<char>(c);
   } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xF0 | (c >> 18));
+    *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
+  return out;
 }
+
+// The well-formed UTF-8 sequence at the start of `text` (not empty, its
+// first byte beyond ASCII) and its character; length 0 when none starts
+// there. The two- and three-byte sequences whose following bytes may take
+// any value, nearly every letter of every script, take the short way.
+struct Sequence {
+  std::size_t length = 0;
+  char32_t code = 0;
+};
+
+Sequence ReadSequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto follows = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+  const unsigned char lead = byte(0);
+  if (lead >= 0xE1 && lead <= 0xEF && lead != 0xED && follows(1) && follows(2)) {
+    return {3, static_cast<char32_t>(((lead & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
+                                     (byte(2) & 0x3F))};
+  }
+  if (lead >= 0xC2 && lead <= 0xDF && follows(1)) {
+    return {2, static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(1) & 0x3F))};
+  }
+  const std::size_t length = WellFormedLength(text);
+  if (length == 0) return {};
+  return {length, DecodeWellFormed(text.substr(0, length))};
+}
+
+// The characters Windows-1251 has beyond ASCII and their bytes, as the
+// system's converter gives them, asked once for each byte. A conversion to
+// Windows-1251 then looks every character up in one pass: asking the
+// converter anew after each character it lacks would cost the rest of the
+// text each time, and a text of such characters would take seconds.
+class Cp1251Letters {
+ public:
+  static const Cp1251Letters& Get() {
+    static const Cp1251Letters letters;
+    return letters;
+  }
+
+  // The byte of `code`, or NUL when Windows-1251 lacks it.
+  char ByteOf(char32_t code) const {
+    if (count_ == 0 || code > letters_[count_ - 1].code) return '\0';
+    const auto* found = std::lower_bound(letters_.begin(), letters_.begin() + count_, code,
+                                         [](const Letter& l, char32_t c) { return l.code < c; });
+    return found != letters_.begin() + count_ && found->code == code ? found->byte : '\0';
+  }
+
+ private:
+  struct Letter {
+    char32_t code;
+    char byte;
+  };
+
+  Cp1251Letters() {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const char c = static_cast<char>(byte);
+      std::string utf8;
+      if (c == kUndefinedByte || !system::AppendUtf8(std::string_view(&c, 1), utf8)) continue;
+      if (utf8.empty() || WellFormedLength(utf8) != utf8.size()) continue;
+      letters_[count_++] = {DecodeWellFormed(utf8), c};
+    }
+    std::sort(letters_.begin(), letters_.begin() + count_,
+              [](const Letter& a, const Letter& b) { return a.code < b.code; });
+  }
+
+  std::array<Letter, 128> letters_{};
+  std::size_t count_ = 0;
+};
 
 }  // namespace
 
@@ -169,27 +243,38 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
   return out;
 }
 
-Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed) {
+Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed, SeenCharacters* seen) {
+  const Cp1251Letters& letters = Cp1251Letters::Get();
   Cp1251Text result;
-  result.bytes.reserve(utf8.size());
-  std::unordered_set<std::string> seen;
-  while (!utf8.empty()) {
-    utf8.remove_prefix(system::AppendCp1251(utf8, result.bytes));
-    if (utf8.empty()) break;
-    // The converter stops only beyond ASCII, where one byte alone is never
-    // a character.
-    const std::string_view sequence = utf8.substr(0, system::SequenceLength(utf8));
-    if (sequence.size() == 1 || !system::IsUtf8Character(sequence)) {
+  std::string& out = result.bytes;
+  out.reserve(utf8.size());
+  SeenCharacters seen_here;
+  if (seen == nullptr) seen = &seen_here;
+  for (std::size_t i = 0; i < utf8.size();) {
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      // ASCII is the same in both: a run of it goes over whole.
+      const std::size_t start = i;
+      while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+      out.append(utf8, start, i - start);
+      continue;
+    }
+    const std::string_view rest = utf8.substr(i);
+    const Sequence sequence = ReadSequence(rest);
+    if (sequence.length == 0) {
       result.malformed = true;
       if (on_malformed == OnMalformed::kStop) break;
       ++result.malformed_count;
-      result.bytes += '?';
-      utf8.remove_prefix(on_malformed == OnMalformed::kReplaceEachByte ? 1 : sequence.size());
+      out += '?';
+      i += on_malformed == OnMalformed::kReplaceEachByte ? 1 : system::SequenceLength(rest);
       continue;
     }
-    if (seen.emplace(sequence).second) result.missing.emplace_back(sequence);
-    result.bytes += '?';
-    utf8.remove_prefix(sequence.size());
+    if (const char byte = letters.ByteOf(sequence.code); byte != '\0') {
+      out += byte;
+    } else {
+      if (seen->Insert(sequence.code)) result.missing.emplace_back(rest.substr(0, sequence.length));
+      out += '?';
+    }
+    i += sequence.length;
   }
   return result;
 }
@@ -218,21 +303,24 @@ std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
     return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
                                              : static_cast<char32_t>((first << 8) | second);
   };
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
+  // At most three bytes a unit (a pair of units gives four), and one for an
+  // odd byte: written straight into a buffer of that size.
+  std::string out(bytes.size() / 2 * 3 + 1, '\0');
+  char* end = out.data();
   std::size_t i = 0;
   for (; i + 2 <= bytes.size(); i += 2) {
     const char32_t unit = unit_at(i);
     if (!IsSurrogate(unit)) {
-      AppendUtf8Of(unit, out);
+      end = PutUtf8Of(unit, end);
     } else if (unit < 0xDC00 && i + 4 <= bytes.size() && IsLowSurrogate(unit_at(i + 2))) {
-      AppendUtf8Of(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00), out);
+      end = PutUtf8Of(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00), end);
       i += 2;
     } else {
-      out += kNoUtf8Byte;
+      *end++ = kNoUtf8Byte;
     }
   }
-  if (i < bytes.size()) out += kNoUtf8Byte;  // an odd byte at the end
+  if (i < bytes.size()) *end++ = kNoUtf8Byte;  // an odd byte at the end
+  out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
 }
 

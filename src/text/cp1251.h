@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,9 +38,32 @@ enum class OnMalformed {
   kStop,             // stops there, for a caller that wants nothing but valid UTF-8
 };
 
-// UTF-8 text as Windows-1251, with what could not be converted. No near
-// letter stands in for a missing one: "é" is missing, never "e".
-Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed = OnMalformed::kReplace);
+// Characters already named as missing, kept across the conversions of one
+// text converted in pieces (a file, a line at a time), so that each is named
+// once. Looking one up costs the same however many there are.
+class SeenCharacters {
+ public:
+  // True when `character` was not seen before. Inline: a text of missing
+  // characters asks once a character.
+  bool Insert(char32_t character) {
+    if (bits_.empty()) bits_.resize(kCodePoints / 64);
+    std::uint64_t& word = bits_[character / 64];
+    const std::uint64_t bit = std::uint64_t{1} << (character % 64);
+    const bool fresh = (word & bit) == 0;
+    word |= bit;
+    return fresh;
+  }
+
+ private:
+  static constexpr std::size_t kCodePoints = 0x110000;
+  std::vector<std::uint64_t> bits_;  // one bit a code point, made at the first
+};
+
+// UTF-8 text as Windows-1251, with what could not be converted, in one pass.
+// No near letter stands in for a missing one: "é" is missing, never "e".
+// With `seen`, a missing character already in it is not named again.
+Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed = OnMalformed::kReplace,
+                        SeenCharacters* seen = nullptr);
 
 // How much of a text is UTF-8: of its bytes beyond ASCII, how many belong
 // to well-formed UTF-8 sequences (no overlong forms, surrogates or values

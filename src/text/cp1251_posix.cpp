@@ -11,8 +11,7 @@ namespace text::system {
 
 namespace {
 
-// A converter of one direction, opened once a thread: a text full of
-// characters the code page lacks asks for one conversion each.
+// A converter of one direction, opened once a thread.
 class Converter {
  public:
   Converter(const char* to, const char* from) : converter_(iconv_open(to, from)) {}
@@ -26,9 +25,6 @@ class Converter {
 
   // Converts from the start of `in` until the end or the first input it
   // cannot take; appends to `out` and returns the number of bytes taken.
-  // The output goes through a buffer of its own, so that the work is that
-  // of the bytes converted, however often a text stops at a character the
-  // code page lacks.
   std::size_t Append(std::string_view in, std::string& out) {
     if (!Valid()) return 0;
     iconv(converter_, nullptr, nullptr, nullptr, nullptr);  // a fresh start after a refusal
@@ -60,11 +56,6 @@ constexpr const char* kUtf8 = "UTF-8";
 bool AppendUtf8(std::string_view cp1251, std::string& out) {
   thread_local Converter converter(kUtf8, kCp1251);
   return converter.Valid() && converter.Append(cp1251, out) == cp1251.size();
-}
-
-std::size_t AppendCp1251(std::string_view utf8, std::string& out) {
-  thread_local Converter converter(kCp1251, kUtf8);
-  return converter.Append(utf8, out);
 }
 
 bool IsUtf8Character(std::string_view sequence) {

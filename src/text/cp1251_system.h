@@ -10,14 +10,10 @@
 namespace text::system {
 
 // Appends the UTF-8 form of Windows-1251 bytes that hold no 0x98 to `out`.
-// False when the converter cannot be had.
+// False when the converter cannot be had. The other way, UTF-8 to
+// Windows-1251, cp1251.cpp looks each character up among what this gives
+// for the bytes 0x80 to 0xFF.
 bool AppendUtf8(std::string_view cp1251, std::string& out);
-
-// Converts the longest start of `utf8` whose characters Windows-1251 has
-// (U+0098 is not one of them), appending the bytes to `out`; returns how
-// many input bytes it took. It stops before a malformed sequence, a
-// character the code page lacks, or a sequence cut off by the end.
-std::size_t AppendCp1251(std::string_view utf8, std::string& out);
 
 // How many bytes the UTF-8 sequence at the start of `text` (not empty)
 // takes as its lead byte announces it; 1 for a byte that starts no

@@ -286,19 +286,25 @@ std::string TwoRecordFile(const std::string& line_end, bool final_line_end = tru
 
 class Reader : public ::testing::Test {
  protected:
-  // The register before the load: the built-in animals, with slot 7 (a
+  // The register before every load: the built-in animals, with slot 7 (a
   // free slot) holding an earlier record, showing record 4 while editing.
-  void SetUp() override {
-    table.LoadInitialRecords();
-    Store(table, 7, 99, "old", "older", 9, 9.5);
-    table.Current = 4;
-    table.EntryMode = Editing;
+  static ZooTable Before() {
+    ZooTable before;
+    before.LoadInitialRecords();
+    Store(before, 7, 99, "old", "older", 9, 9.5);
+    before.Current = 4;
+    before.EntryMode = Editing;
+    return before;
   }
 
-  void Read(std::string_view bytes) {
-    ParseDataFile(table, bytes);
+  // Loads `bytes` into the register as Before() gives it, so that each case
+  // of a test starts from the same register, and returns what the load said.
+  DataFileResult Read(std::string_view bytes) {
+    table = Before();
+    const DataFileResult result = ParseDataFile(table, bytes);
     EXPECT_EQ(table.Current, 4);
     EXPECT_EQ(table.EntryMode, Editing);
+    return result;
   }
 
   void ExpectTwoRecords() {
@@ -315,7 +321,7 @@ class Reader : public ::testing::Test {
     ExpectRecord(table.Slots[7], 99, "old", "older", 9, 9.5);
   }
 
-  ZooTable table;
+  ZooTable table = Before();
 };
 
 TEST_F(Reader, ReadsEveryLineEndAlike) {
@@ -332,7 +338,6 @@ TEST_F(Reader, ReadsEveryLineEndAlike) {
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(::testing::PrintToString(file));
-    SetUp();
     Read(file);
     EXPECT_EQ(table.Count, 2);
     ExpectTwoRecords();
@@ -371,9 +376,8 @@ TEST_F(Reader, LeavesTheRegisterAloneForAFileWithoutARegister) {
   };
   for (const std::string& file : cases) {
     SCOPED_TRACE(::testing::PrintToString(file.substr(0, 40)));
-    SetUp();
-    const ZooTable before = table;
-    const DataFileResult result = ParseDataFile(table, file);
+    const ZooTable before = Before();
+    const DataFileResult result = Read(file);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error_number, kNoRegisterError);
     ExpectSameTable(table, before);
@@ -392,7 +396,6 @@ TEST_F(Reader, TakesCountFromTheFirstLineWhateverFollows) {
 
   // Fewer announced than follow: the later records fill the slots behind the
   // register without belonging to it.
-  SetUp();
   file[0] = '1';
   Read(file);
   EXPECT_EQ(table.Count, 1);
@@ -416,7 +419,6 @@ TEST_F(Reader, KeepsCountWithinTheTable) {
   };
   for (const auto& [first_line, count] : cases) {
     SCOPED_TRACE(first_line);
-    SetUp();
     Read(first_line + "\r\n");
     EXPECT_EQ(table.Count, count);
   }
@@ -446,7 +448,6 @@ TEST_F(Reader, ReadsNumberLinesByTheirLeadingNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
-    SetUp();
     Read(std::string("1\n") + c.line + "\nspecies\nnick\n" + c.line + "\n1.5\n");
     ExpectRecord(table.Slots[0], c.value, "species", "nick", c.value, 1.5);
   }
@@ -460,7 +461,6 @@ TEST_F(Reader, ReadsWeightLinesByTheirLeadingNumber) {
   };
   for (const auto& [line, weight] : cases) {
     SCOPED_TRACE(line);
-    SetUp();
     Read(std::string("1\n1\ns\nn\n1\n") + line + "\n");
     ExpectRecord(table.Slots[0], 1, "s", "n", 1, weight);
   }
@@ -518,8 +518,9 @@ TEST_F(Reader, SurvivesOneHugeLine) {
       {std::string(4 << 20, '\xFF'), -1, {}},
   };
   for (const HugeLine& c : files) {
-    SetUp();
-    ZooTable expected = table;
+    SCOPED_TRACE(::testing::PrintToString(c.file.substr(0, 12)) + "... of " +
+                 std::to_string(c.file.size()) + " bytes");
+    ZooTable expected = Before();
     if (c.count >= 0) {
       expected.ResetRecords();
       expected.Count = c.count;
@@ -579,7 +580,6 @@ TEST_F(Reader, TakesUtf8FilesForTheSameLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
     Read(c.file);
     EXPECT_EQ(table.Count, 1);
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
@@ -601,7 +601,6 @@ TEST_F(Reader, ReadsEveryOtherFileByteForByte) {
   };
   for (const std::string& file : cases) {
     SCOPED_TRACE(::testing::PrintToString(file));
-    SetUp();
     Read(file);
     const std::size_t species = file.find("\r\n1\r\n") + 5;
     const std::size_t nickname = file.find("\r\n", species) + 2;
@@ -638,8 +637,7 @@ TEST_F(Reader, ReadsUtf8FilesWithMissingCharactersAsQuestionMarks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.missing, c.missing);
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
@@ -683,9 +681,8 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
     ASSERT_TRUE(ReadsAsUtf8(c.file));
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.encoding, FileEncoding::kUtf8);
     EXPECT_EQ(result.invalid, c.invalid);
@@ -695,9 +692,7 @@ TEST_F(Reader, ReadsMostlyUtf8FilesWithEachStrayByteAsAQuestionMark) {
     ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
   }
   // A file cut inside its last letter: the part is one stray byte.
-  SetUp();
-  const DataFileResult cut =
-      ParseDataFile(table, "1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
+  const DataFileResult cut = Read("1\n1\n" + std::string(kCatUtf8) + "\n\xD0\xA1\xD0");
   EXPECT_EQ(cut.invalid, 1u);
   EXPECT_EQ(cut.invalid_lines, std::vector<std::int32_t>{4});
   EXPECT_STREQ(table.Slots[0].Nickname, "\xD1?");
@@ -755,8 +750,7 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
   for (const bool big_endian : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (big_endian ? ", big-endian" : ", little-endian"));
-      SetUp();
-      const DataFileResult result = ParseDataFile(table, Utf16(c.text, big_endian) + c.tail);
+      const DataFileResult result = Read(Utf16(c.text, big_endian) + c.tail);
       ASSERT_TRUE(result.ok) << result.error;
       EXPECT_EQ(result.encoding, FileEncoding::kUtf16);
       EXPECT_EQ(table.Count, 1);
@@ -766,8 +760,7 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
       EXPECT_FALSE(result.damage.Any());
     }
     // An odd byte at the end is no character.
-    SetUp();
-    const DataFileResult odd = ParseDataFile(table, Utf16(u"1\n1\nКот\nx", big_endian) + "\x04");
+    const DataFileResult odd = Read(Utf16(u"1\n1\nКот\nx", big_endian) + "\x04");
     EXPECT_EQ(odd.invalid, 1u);
     EXPECT_EQ(odd.invalid_lines, std::vector<std::int32_t>{4});
     EXPECT_STREQ(table.Slots[0].Nickname, "x?");
@@ -841,6 +834,9 @@ void ExpectDamage(const FileDamage& actual, const FileDamage& expected) {
   EXPECT_EQ(actual.no_number, expected.no_number);
   EXPECT_EQ(actual.more_than_number, expected.more_than_number);
   EXPECT_EQ(actual.out_of_range, expected.out_of_range);
+  EXPECT_EQ(actual.too_long, expected.too_long);
+  EXPECT_EQ(actual.nul_byte, expected.nul_byte);
+  EXPECT_EQ(actual.rounded, expected.rounded);
 }
 
 // A record of the file, its five lines each ending in CR LF.
@@ -922,16 +918,71 @@ TEST_F(Reader, TellsWhatMakesAFileNoWholeRegister) {
       {"a damaged record beyond the count",
        "1\r\n" + whole + RecordLines("x", "5", "1"),
        {.announced = 1, .records = 2, .extra_from = 7}},
+      {"a record cut off beyond the count",
+       "1\r\n" + whole + "2\r\n" + kCat + "\r\n",
+       {.announced = 1, .records = 1, .extra_from = 7}},
+      {"a last weight cut off beyond the count",
+       "1\r\n" + whole + RecordLines("2", "5", "4.2").substr(0, 21),
+       {.announced = 1, .records = 2, .extra_from = 7}},
+      {"a text cut beyond the count",
+       "1\r\n" + whole + "2\r\n" + std::string(kSpeciesSize, 'w') + "\r\n",
+       {.announced = 1, .records = 1, .extra_from = 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SetUp();
-    ZooTable expected = table;
+    ZooTable expected = Before();
     ParseDataFile(expected, c.file);
-    const DataFileResult result = ParseDataFile(table, c.file);
+    const DataFileResult result = Read(c.file);
     ASSERT_TRUE(result.ok);
     ExpectDamage(result.damage, c.damage);
     ExpectSameTable(table, expected);
+  }
+}
+
+// A text or a weight that the register cannot hold as the file gives it is
+// named with its line: the next save would write something else there.
+TEST_F(Reader, TellsTextsAndWeightsThatWereNotKeptAsWritten) {
+  const std::string full_species(kSpeciesSize - 1, 'w');
+  const std::string full_nickname(kNicknameSize - 1, 'n');
+  struct Case {
+    const char* what;
+    std::string species, nickname, weight;
+    FileDamage damage;
+  };
+  const Case cases[] = {
+      {"texts that fill their fields", full_species, full_nickname, "4.200000", {}},
+      {"a species a byte too long", full_species + "w", kSima, "4.200000", {.too_long = {3}}},
+      {"a nickname a byte too long", kCat, full_nickname + "n", "4.200000", {.too_long = {4}}},
+      {"a NUL byte in a species", std::string("a\0b", 3), kSima, "4.200000", {.nul_byte = {3}}},
+      {"a NUL byte ending a nickname", kCat, std::string("a\0", 2), "4.200000", {.nul_byte = {4}}},
+      {"a weight beyond a double", kCat, kSima, "1e400", {.out_of_range = {6}}},
+      {"a negative weight beyond a double", kCat, kSima, "-1e400", {.out_of_range = {6}}},
+      {"seven decimals", kCat, kSima, "4.1234567", {.rounded = {6}}},
+      {"a weight below the sixth decimal", kCat, kSima, "1e-7", {.rounded = {6}}},
+      {"a weight too small for a double", kCat, kSima, "1e-400", {.rounded = {6}}},
+      {"seven decimals, the last a zero", kCat, kSima, "4.2000000", {}},
+      {"fewer decimals", kCat, kSima, "4.2", {}},
+      {"an exponent that comes back whole", kCat, kSima, "1.5e3", {}},
+      {"zero written long", kCat, kSima, "0e400", {}},
+      {"infinity as the writer writes it", kCat, kSima, "-INF", {}},
+      {"not a number as the writer writes it", kCat, kSima, "+NAN", {}},
+      {"a large weight as the writer writes it",
+       kCat,
+       kSima,
+       "17976931348623157080" + std::string(289, '0') + ".000000",
+       {}},
+  };
+  for (Case c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        "1\r\n1\r\n" + c.species + "\r\n" + c.nickname + "\r\n5\r\n" + c.weight + "\r\n";
+    c.damage.announced = 1;
+    c.damage.records = 1;
+    const DataFileResult result = Read(file);
+    ASSERT_TRUE(result.ok);
+    ExpectDamage(result.damage, c.damage);
+    EXPECT_EQ(result.damage.Any(), !c.damage.too_long.empty() || !c.damage.nul_byte.empty() ||
+                                       !c.damage.out_of_range.empty() || !c.damage.rounded.empty());
   }
 }
 
@@ -1010,9 +1061,20 @@ TEST(LoadNotice, SaysWhatWasWrongWithTheFile) {
        damaged +
            "в первой строке число записей 51, а реестр вмещает не больше 50: загружены первые 50" +
            check},
+      {"texts and weights not kept as written",
+       "2\r\n1\r\n" + std::string(kSpeciesSize, 'w') + "\r\n" + std::string("a\0b", 3) +
+           "\r\n5\r\n1e400\r\n2\r\nb\r\nc\r\n5\r\n4.1234567\r\n",
+       damaged +
+           "число вне допустимых пределов в строке 6; текст длиннее поля, он обрезан в строке 3; "
+           "текст обрезан на нулевом байте в строке 4; вес округлён до шести знаков после точки "
+           "в строке 11" +
+           check},
       {"a stray byte in UTF-8", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9"),
        "В файле \"dannie.txt\" 1 байт не читается как текст UTF-8 (строка 4). В записях он "
        "заменён знаком «?»."},
+      {"two stray bytes on one line", OneRecordFile(kCatUtf8, std::string(kSimaUtf8) + "\xB9\xB9"),
+       "В файле \"dannie.txt\" 2 байта не читаются как текст UTF-8 (строка 4). В записях они "
+       "заменены знаком «?»."},
       {"stray bytes on two lines",
        OneRecordFile(std::string(kCatUtf8) + "\xE0\xE0", std::string(kSimaUtf8) + "\xB9"),
        "В файле \"dannie.txt\" 3 байта не читаются как текст UTF-8 (строки 3, 4). В записях они "
@@ -1044,6 +1106,7 @@ TEST(LoadNotice, CountsStrayBytesInGoodRussian) {
       {21, "21 байт не читается"}, {22, "22 байта не читаются"}, {112, "112 байтов не читаются"},
   };
   for (const auto& [count, words] : cases) {
+    SCOPED_TRACE(words);
     DataFileResult result;
     result.encoding = FileEncoding::kUtf8;
     result.invalid = count;
@@ -1122,7 +1185,58 @@ TEST(FailureReason, NamesTheUsualCauses) {
       {kUntrustedLinkError, "это символическая ссылка другого пользователя в общей папке"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FailureReason(c.error), c.reason) << "error " << c.error;
+    SCOPED_TRACE("error " + std::to_string(c.error));
+    EXPECT_EQ(FailureReason(c.error), c.reason);
+  }
+}
+
+// Every cause a load or a save can meet, on Linux or on Windows, has words
+// of its own; a number is for what no file command should ever meet.
+TEST(FailureReason, NamesEveryCauseALoadOrSaveMeets) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOSYS, "файловая система не поддерживает эту операцию"},
+      {ENOTSUP, "файловая система не поддерживает эту операцию"},
+      {EOPNOTSUPP, "файловая система не поддерживает эту операцию"},
+      {EPERM, "нет доступа"},
+      {EROFS, "диск доступен только для чтения"},
+      {ENOSPC, "на диске нет места"},
+#ifdef EDQUOT
+      {EDQUOT, "на диске нет места"},
+#endif
+      {EIO, "ошибка ввода-вывода"},
+#ifdef EREMOTEIO
+      {EREMOTEIO, "ошибка ввода-вывода"},
+#endif
+#ifdef EUCLEAN
+      {EUCLEAN, "файловая система повреждена"},
+#endif
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, "в устройстве нет носителя"},
+#endif
+#ifdef ESTALE
+      {ESTALE, "сетевой диск недоступен"},
+#endif
+      {ENOTCONN, "сетевой диск недоступен"},
+      {ETIMEDOUT, "сетевой диск не отвечает"},
+      {ENAMETOOLONG, "слишком длинное имя файла"},
+      {ELOOP, "слишком много символических ссылок"},
+      {EMFILE, "открыто слишком много файлов"},
+      {ENFILE, "открыто слишком много файлов"},
+      {ETXTBSY, "файл занят другой программой"},
+      {EBUSY, "файл занят другой программой"},
+      {EWOULDBLOCK, "файл занят другой программой"},
+      {EXDEV, "файл нельзя перенести на другой диск"},
+      {ENOLCK, "не удалось заблокировать файл"},
+      {EDEADLK, "не удалось заблокировать файл"},
+      {ECANCELED, "операция отменена"},
+      {ESPIPE, "это не обычный файл"},
+      {EOVERFLOW, "файл слишком велик"},
+      {EMLINK, "у файла слишком много ссылок"},
+      {ENOTDIR, "часть пути не является папкой"},
+  };
+  for (const auto& [error, reason] : cases) {
+    SCOPED_TRACE(std::string("error ") + std::to_string(error) + ", " + std::strerror(error));
+    EXPECT_EQ(FailureReason(error), reason);
   }
 }
 
@@ -1336,5 +1450,64 @@ TEST_F(DataFile, DropsAUtf8LetterThatTheBoundCutsInTwo) {
     ASSERT_TRUE(ReadDataFile(loaded, path.c_str()).ok);
     EXPECT_STREQ(loaded.Slots[0].Species, kCat);
     EXPECT_EQ(loaded.Slots[0].Nickname, std::string(kSima).substr(0, 4 - (cut + 1) / 2));
+  }
+}
+
+// In UTF-16 only a first half of a pair can be cut off by the read bound; a
+// whole pair that ends exactly there is a whole character, one Windows-1251
+// lacks, and no stray unit. Both byte orders, with a pair and with the same
+// place cut after its first half.
+TEST_F(DataFile, KeepsAUtf16PairThatEndsAtTheBound) {
+  const std::u16string start = u"1\n1\nКот\n";
+  const std::u16string pair = u"\U0001F600";  // 😀
+  for (const bool big_endian : {false, true}) {
+    for (const bool cut : {false, true}) {
+      SCOPED_TRACE(std::string(big_endian ? "big-endian" : "little-endian") +
+                   (cut ? ", cut after the first half" : ", whole"));
+      // The byte order mark, the start, spaces, then the pair's two units
+      // as the last four bytes before the bound (or its first unit as the
+      // last two, and its second beyond).
+      const std::size_t units = (kDataFileReadLimit - 2) / 2 - start.size() - (cut ? 1 : 2);
+      const std::string file =
+          Utf16(start + std::u16string(units, u' ') + pair + u"\n5\n4.2\n", big_endian);
+      ASSERT_EQ(file.substr(kDataFileReadLimit - (cut ? 2 : 4), 2),
+                Utf16(pair, big_endian).substr(2, 2));
+      Put(path, file);
+      ZooTable loaded;
+      const DataFileResult result = ReadDataFile(loaded, path.c_str());
+      ASSERT_TRUE(result.ok);
+      EXPECT_EQ(result.invalid, 0u);
+      EXPECT_EQ(result.missing,
+                cut ? std::vector<std::string>{} : std::vector<std::string>{"\xF0\x9F\x98\x80"});
+      EXPECT_STREQ(loaded.Slots[0].Species, "\xCA\xEE\xF2");  // Кот
+    }
+  }
+}
+
+// Russian nouns and verbs take three forms after a numeral, by its last two
+// digits; the pronoun that stands for the bytes is plural for any number
+// of them but one.
+TEST(LoadNotice, AgreesWithEveryCountUpToAThousand) {
+  const char* const bytes[] = {"байт", "байта", "байтов"};
+  const char* const units[] = {"знак", "знака", "знаков"};
+  for (std::size_t n = 0; n <= 1000; ++n) {
+    SCOPED_TRACE(n);
+    const std::string digits = std::to_string(n);
+    const char last = digits.back();
+    const bool teens = digits.size() >= 2 && digits[digits.size() - 2] == '1';
+    const int form = teens ? 2 : last == '1' ? 0 : (last >= '2' && last <= '4') ? 1 : 2;
+    for (const bool utf16 : {false, true}) {
+      DataFileResult result;
+      result.encoding = utf16 ? FileEncoding::kUtf16 : FileEncoding::kUtf8;
+      result.invalid = n;
+      result.invalid_lines = {4};
+      const std::string expected =
+          n == 0 ? ""
+                 : "В файле \"dannie.txt\" " + digits + " " + (utf16 ? units : bytes)[form] +
+                       (form == 0 ? " не читается" : " не читаются") + " как текст " +
+                       (utf16 ? "UTF-16" : "UTF-8") + " (строка 4). В записях " +
+                       (n == 1 ? "он заменён" : "они заменены") + " знаком «?».";
+      EXPECT_EQ(LoadNotice(result), expected);
+    }
   }
 }

@@ -69,8 +69,9 @@ class CardWindowTest : public QObject {
 
  private:
   std::unique_ptr<TForm1> card_;
-  // Texts of the message boxes answered by AnswerDialogs.
+  // Texts and icons of the message boxes answered by AnswerDialogs.
   QStringList dialog_texts_;
+  QList<QMessageBox::Icon> dialog_icons_;
   // Answers armed by one test die with it.
   std::unique_ptr<QObject> answer_context_;
   // Any other message box fails the test at once.
@@ -123,6 +124,7 @@ class CardWindowTest : public QObject {
     AnswerMessageBox(answer_context_.get(), answer, [this, while_open](QMessageBox* box) {
       unexpected_dialogs_.Answered();
       dialog_texts_ << box->text();
+      dialog_icons_ << box->icon();
       if (while_open) while_open();
     });
   }
@@ -195,6 +197,7 @@ class CardWindowTest : public QObject {
     // machine's regional settings say; a test that wants another sets it.
     QLocale::setDefault(QLocale::c());
     dialog_texts_.clear();
+    dialog_icons_.clear();
     answer_context_ = std::make_unique<QObject>();
     unexpected_dialogs_.Reset();
     folder_ = std::make_unique<WorkingFolder>();
@@ -432,6 +435,7 @@ class CardWindowTest : public QObject {
 
     ShowWindows();
     dialog_texts_.clear();
+    dialog_icons_.clear();
     Run(before);
     QList<QAction*> items;
     for (QAction* action : Form1->findChildren<QAction*>()) {
@@ -949,6 +953,7 @@ class CardWindowTest : public QObject {
     QCOMPARE(dialog_texts_.size(), 1);
     QCOMPARE(dialog_texts_[0],
              QStringLiteral("Ошибка открытия файла \"dannie.txt\": файл не найден."));
+    QCOMPARE(dialog_icons_, QList{QMessageBox::Critical});
     QCOMPARE(Form1->Table.Count, 7);
     QCOMPARE(Form1->Table.Current, 1);
     QCOMPARE(Card(), (QStringList{"8", "", "", "", "", "7"}));
@@ -1015,9 +1020,10 @@ class CardWindowTest : public QObject {
     QTest::newRow("input/output error") << "fsync" << EIO << "ошибка ввода-вывода";
     QTest::newRow("out of memory") << "write" << ENOMEM << "недостаточно памяти";
     QTest::newRow("link loop") << "openat" << ELOOP << "слишком много символических ссылок";
+    QTest::newRow("another disk") << "renameat" << EXDEV << "файл нельзя перенести на другой диск";
     // Anything else by its number, never in the system's words alone.
-    QTest::newRow("other") << "renameat" << EXDEV
-                           << QStringLiteral("системная ошибка № %1").arg(EXDEV);
+    QTest::newRow("other") << "renameat" << ENOTRECOVERABLE
+                           << QStringLiteral("системная ошибка № %1").arg(ENOTRECOVERABLE);
   }
 
   void failedFileCommandsNameTheReason() {
@@ -1205,6 +1211,8 @@ class CardWindowTest : public QObject {
     QCOMPARE(Card(), (QStringList{"1", "Кошка", "Сима?", "5", "4.2", "4"}));
     VerifySlot(1, 2, "???", "Бим", 8, 12);
     QCOMPARE(dialog_texts_.size(), 1);
+    // The load succeeded: the notice warns, it reports no error.
+    QCOMPARE(dialog_icons_, QList{QMessageBox::Warning});
     QCOMPARE(dialog_texts_[0],
              QStringLiteral(
                  "Файл \"dannie.txt\" повреждён: в первой строке число записей 4, а в файле их "

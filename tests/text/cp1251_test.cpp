@@ -99,6 +99,9 @@ TEST(Cp1251, NamesWhatItCannotConvert) {
       {"beyond the first plane", "\xD0\x9A\xF0\x9F\x90\x88", "\xCA?", {"\xF0\x9F\x90\x88"}, false},
       {"a decomposed letter", "\xD0\xB5\xCC\x88", "\xE5?", {"\xCC\x88"}, false},
       {"U+0098, whose byte is undefined", "\xC2\x98", "?", {"\xC2\x98"}, false},
+      // A converter may drop a tag character without a word; it is a
+      // character the keeper typed or pasted, and Windows-1251 lacks it.
+      {"a tag character", "a\xF3\xA0\x81\x81z", "a?z", {"\xF3\xA0\x81\x81"}, false},
       {"a lone continuation byte", "a\x80z", "a?z", {}, true},
       {"an overlong form", "a\xC0\xAFz", "a?z", {}, true},
       {"a surrogate", "a\xED\xA0\x80z", "a?z", {}, true},
@@ -303,6 +306,12 @@ TEST(Cp1251, NamesInvisibleCharactersByTheirCode) {
       {0x0600, "«\xD8\x80»"},               // an Arabic number sign, drawn as a sign
       {0xE0080, "«\xF3\xA0\x82\x80»"},      // just past the tags
       {0x25CC, "«\xE2\x97\x8C»"},           // the dotted circle itself
+      // The combining diacritical marks, first and last, on a dotted
+      // circle; the letters on either side of the block without one.
+      {0x0300, "«\xE2\x97\x8C\xCC\x80»"},
+      {0x036F, "«\xE2\x97\x8C\xCD\xAF»"},
+      {0x02FF, "«\xCB\xBF»"},
+      {0x0370, "«\xCD\xB0»"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<unsigned>(c.character));
