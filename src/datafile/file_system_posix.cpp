@@ -8,42 +8,27 @@
 #include <cerrno>
 #include <climits>
 #include <deque>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
+#include "datafile/save_rules.h"
 
 namespace datafile_os {
 namespace {
 
-// Names of the program's own temporary files: the file's name, this mark
-// and six letters or digits. Only such names of the same file are ever
-// removed as leftovers of an interrupted save.
-constexpr std::string_view kTemporaryMark = ".zoo-save-";
-constexpr std::size_t kRandomLetters = 6;
-constexpr std::string_view kLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::string_view kBackupSuffix = ".bak";
 constexpr int kMaxLinks = 40;  // as the kernel follows them
 constexpr int kNameAttempts = 100;
 
 std::string TemporaryName(const std::string& name) {
-  static std::random_device random;
-  std::string result = name;
-  result += kTemporaryMark;
-  for (std::size_t i = 0; i < kRandomLetters; ++i) result += kLetters[random() % kLetters.size()];
-  return result;
+  return name + std::string(kNewMark) + NewTag();
 }
 
 bool IsTemporaryOf(std::string_view entry, const std::string& name) {
-  const std::size_t prefix = name.size() + kTemporaryMark.size();
-  if (entry.size() != prefix + kRandomLetters) return false;
-  if (entry.substr(0, name.size()) != name) return false;
-  if (entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark) return false;
-  return entry.substr(prefix).find_first_not_of(kLetters) == std::string_view::npos;
+  return entry.substr(0, name.size()) == name &&
+         LeftoverKind(entry.substr(std::min(name.size(), entry.size()))) == Leftover::kNew;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -388,38 +373,16 @@ int WriteTemporary(int directory, const std::string& name, std::string_view byte
   return 0;
 }
 
-// The files this run of the program put in place, each as it was then, so
-// that a later save can tell its own file from one another program wrote
-// since. The newest few are enough: the program saves to one file.
-struct Written {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  struct timespec modified;
-  std::string bytes;
-};
-constexpr std::size_t kWrittenKept = 8;
-std::deque<Written>& WrittenFiles() {
-  static std::deque<Written> files;
-  return files;
-}
-
-void Forget(const struct stat& info) {
-  std::deque<Written>& files = WrittenFiles();
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [&](const Written& w) {
-                               return w.device == info.st_dev && w.inode == info.st_ino;
-                             }),
-              files.end());
+// The file as the backup rule knows it: which file, and which version of it.
+WrittenFile Stamp(const struct stat& info) {
+  return {std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino),
+          std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
+              std::to_string(info.st_mtim.tv_nsec)};
 }
 
 void Remember(int fd, std::string_view bytes) {
   struct stat info;
-  if (fstat(fd, &info) != 0) return;
-  Forget(info);
-  std::deque<Written>& files = WrittenFiles();
-  files.push_back({info.st_dev, info.st_ino, info.st_size, info.st_mtim, std::string(bytes)});
-  if (files.size() > kWrittenKept) files.pop_front();
+  if (fstat(fd, &info) == 0) RememberWritten(Stamp(info), bytes);
 }
 
 // Reads up to `limit` bytes from the start of `fd`; false on a read error.
@@ -438,20 +401,12 @@ bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
 }
 
 // True when the old file (open for reading at `fd`, -1 when it cannot be
-// read) is the file a save of this run put in place, unchanged since:
-// the same file, of the same size and time, holding the very bytes.
+// read) is the file a save of this run put in place, unchanged since.
 bool WrittenByThisRun(const struct stat& old, int fd) {
-  if (fd < 0) return false;
-  for (const Written& w : WrittenFiles()) {
-    if (w.device != old.st_dev || w.inode != old.st_ino) continue;
-    if (w.size != old.st_size || w.modified.tv_sec != old.st_mtim.tv_sec ||
-        w.modified.tv_nsec != old.st_mtim.tv_nsec) {
-      return false;
-    }
-    std::string bytes;
-    return ReadFromStart(fd, w.bytes.size() + 1, bytes) && bytes == w.bytes;
-  }
-  return false;
+  return fd >= 0 &&
+         datafile_os::WrittenByThisRun(Stamp(old), [fd](std::size_t limit, std::string& bytes) {
+           return ReadFromStart(fd, limit, bytes);
+         });
 }
 
 // Copies the start of `from` into `to`; false on an error or when `from`
@@ -595,7 +550,7 @@ int SaveInto(const Found& file, std::string_view bytes) {
                     PrepareBackup(file, contents.Get(), backup);
   int error = PutInPlace(folder.Get(), file.name, temporary);
   if (error == 0) {
-    if (has_old) Forget(file.info);
+    if (has_old) ForgetWritten(Stamp(file.info).file);
     Remember(temporary.fd, bytes);
     // Only now that the new file is in place: a save that fails never
     // makes the backup worse.

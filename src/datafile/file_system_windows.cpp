@@ -5,28 +5,19 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
+#include "datafile/save_rules.h"
 
 namespace datafile_os {
 namespace {
-
-// A save's own files sit next to the data file and are named after it, with
-// a mark and six letters or digits, as on other systems: the new contents
-// while they are written, the replaced contents while they become the
-// backup.
-constexpr std::wstring_view kNewMarker = L".zoo-save-";
-constexpr std::wstring_view kOldMarker = L".zoo-old-";
-constexpr std::size_t kTagLetters = 6;
 
 int ErrnoOf(DWORD error) {
   switch (error) {
@@ -189,26 +180,13 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-// Names differ only in case on Windows, so the tag is made of lower-case
-// letters and digits; CreateOwnFile tries again when one is taken.
-std::wstring Tag() {
-  constexpr std::wstring_view kAlphabet = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t value = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
-                        (GetTickCount64() * 0x9E3779B97F4A7C15u) ^
-                        (counter.fetch_add(1) * 0xBF58476D1CE4E5B9u);
-  std::wstring tag;
-  for (std::size_t i = 0; i < kTagLetters; ++i) {
-    tag += kAlphabet[value % kAlphabet.size()];
-    value /= kAlphabet.size();
-  }
-  return tag;
-}
-
-bool IsTag(std::wstring_view text) {
-  return text.size() == kTagLetters && std::all_of(text.begin(), text.end(), [](wchar_t c) {
-           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-         });
+// A name of the program's own beside `path`, with `mark`.
+std::wstring OwnName(const std::wstring& path, std::string_view mark) {
+  std::wstring name = path;
+  name.append(mark.begin(), mark.end());
+  const std::string tag = NewTag();
+  name.append(tag.begin(), tag.end());
+  return name;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -221,19 +199,16 @@ std::wstring FolderOf(const std::wstring& path) {
 }
 
 // True for the name of a file that a save of `file_name` made: the name, a
-// marker and a tag, nothing else. Replaced contents count only while the
-// file itself exists: otherwise they may be all that is left of it.
+// mark and a tag, nothing else. Replaced contents count only while the file
+// itself exists: otherwise they may be all that is left of it.
 bool IsOurLeftover(std::wstring_view name, std::wstring_view file_name, bool file_exists) {
   if (name.size() <= file_name.size() ||
       CompareStringOrdinal(name.data(), static_cast<int>(file_name.size()), file_name.data(),
                            static_cast<int>(file_name.size()), TRUE) != CSTR_EQUAL) {
     return false;
   }
-  const std::wstring_view rest = name.substr(file_name.size());
-  const auto marked = [rest](std::wstring_view marker) {
-    return rest.substr(0, marker.size()) == marker && IsTag(rest.substr(marker.size()));
-  };
-  return marked(kNewMarker) || (file_exists && marked(kOldMarker));
+  const Leftover kind = LeftoverKind(name.substr(file_name.size()));
+  return kind == Leftover::kNew || (file_exists && kind == Leftover::kOld);
 }
 
 // Removes what saves of the same file left behind when they were cut short.
@@ -254,11 +229,9 @@ void RemoveLeftovers(const std::wstring& path, bool file_exists) {
 }
 
 // Creates a file of our own next to `path`, with a name no file has yet.
-HANDLE CreateOwnFile(const std::wstring& path, std::wstring_view marker, std::wstring& name) {
+HANDLE CreateOwnFile(const std::wstring& path, std::string_view mark, std::wstring& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path;
-    name += marker;
-    name += Tag();
+    name = OwnName(path, mark);
     // No sharing: another save cannot remove it while it is being written.
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -270,7 +243,7 @@ HANDLE CreateOwnFile(const std::wstring& path, std::wstring_view marker, std::ws
 
 // Writes the whole contents to a new file of our own and flushes it to disk.
 int WriteNewFile(const std::wstring& path, std::string_view bytes, std::wstring& name) {
-  Handle file(CreateOwnFile(path, kNewMarker, name));
+  Handle file(CreateOwnFile(path, kNewMark, name));
   if (!file.Valid()) return LastErrno();
   int error = 0;
   if (!WriteAll(file.Get(), bytes) || FlushFileBuffers(file.Get()) == 0) error = LastErrno();
@@ -283,32 +256,23 @@ int WriteNewFile(const std::wstring& path, std::string_view bytes, std::wstring&
 // keep them there, so that it never has to overwrite an existing backup, and
 // they move on to the real backup name once the new file is in place.
 int ReserveOldName(const std::wstring& path, std::wstring& name) {
-  Handle file(CreateOwnFile(path, kOldMarker, name));
+  Handle file(CreateOwnFile(path, kOldMark, name));
   if (!file.Valid()) return LastErrno();
   file.Close();
   if (DeleteFileW(name.c_str()) == 0) return LastErrno();
   return 0;
 }
 
-// The files this run of the program put in place, each as it was then, so
-// that a later save can tell its own file from one another program wrote
-// since: the same file (volume and file id), size and time, and the very
-// bytes. The newest few are enough: the program saves to one file.
-struct Written {
-  DWORD volume;
-  DWORD index_high;
-  DWORD index_low;
-  DWORD size_high;
-  DWORD size_low;
-  FILETIME modified;
-  std::string bytes;
-};
-constexpr std::size_t kWrittenKept = 8;
-std::deque<Written> written_files;
-
-bool SameAs(const Written& w, const BY_HANDLE_FILE_INFORMATION& info) {
-  return w.volume == info.dwVolumeSerialNumber && w.index_high == info.nFileIndexHigh &&
-         w.index_low == info.nFileIndexLow;
+// The file as the backup rule knows it: which file (volume and file id), and
+// which version of it (size and time).
+WrittenFile Stamp(const BY_HANDLE_FILE_INFORMATION& info) {
+  const auto number = [](DWORD high, DWORD low) {
+    return std::to_string((static_cast<std::uint64_t>(high) << 32) | low);
+  };
+  return {std::to_string(info.dwVolumeSerialNumber) + ":" +
+              number(info.nFileIndexHigh, info.nFileIndexLow),
+          number(info.nFileSizeHigh, info.nFileSizeLow) + "@" +
+              number(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
 }
 
 // Opens the file at `path` to look at it, letting others do anything with it
@@ -330,28 +294,16 @@ HANDLE OpenToLook(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
 bool WrittenByThisRun(const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION info;
   Handle file(OpenToLook(path, info));
-  if (!file.Valid()) return false;
-  for (const Written& w : written_files) {
-    if (!SameAs(w, info)) continue;
-    if (w.size_high != info.nFileSizeHigh || w.size_low != info.nFileSizeLow ||
-        CompareFileTime(&w.modified, &info.ftLastWriteTime) != 0) {
-      return false;
-    }
-    std::string bytes;
-    return ReadUpTo(file.Get(), w.bytes.size() + 1, bytes) == 0 && bytes == w.bytes;
-  }
-  return false;
+  return file.Valid() &&
+         datafile_os::WrittenByThisRun(Stamp(info), [&](std::size_t limit, std::string& bytes) {
+           return ReadUpTo(file.Get(), limit, bytes) == ERROR_SUCCESS;
+         });
 }
 
 void Remember(const std::wstring& path, std::string_view bytes) {
   BY_HANDLE_FILE_INFORMATION info;
   Handle file(OpenToLook(path, info));
-  if (!file.Valid()) return;
-  std::erase_if(written_files, [&](const Written& w) { return SameAs(w, info); });
-  written_files.push_back({info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                           info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime,
-                           std::string(bytes)});
-  if (written_files.size() > kWrittenKept) written_files.pop_front();
+  if (file.Valid()) RememberWritten(Stamp(info), bytes);
 }
 
 // ReplaceFileW says only that it could not remove or move one of the two
