@@ -373,16 +373,19 @@ int WriteTemporary(int directory, const std::string& name, std::string_view byte
   return 0;
 }
 
-// The file as the backup rule knows it: which file, and which version of it.
-WrittenFile Stamp(const struct stat& info) {
-  return {std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino),
-          std::to_string(info.st_size) + "@" + std::to_string(info.st_mtim.tv_sec) + "." +
-              std::to_string(info.st_mtim.tv_nsec)};
-}
-
-void Remember(int fd, std::string_view bytes) {
-  struct stat info;
-  if (fstat(fd, &info) == 0) RememberWritten(Stamp(info), bytes);
+// The name the backup rule knows the file by: its folder's path (or, without
+// /proc, the folder's identity) and its name there.
+std::string FileKey(const Found& file) {
+  std::string folder(PATH_MAX, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(file.folder.Get());
+  const ssize_t length = readlink(self.c_str(), folder.data(), folder.size());
+  struct stat info {};
+  if (length > 0 && static_cast<std::size_t>(length) < folder.size()) {
+    folder.resize(static_cast<std::size_t>(length));
+  } else if (fstat(file.folder.Get(), &info) == 0) {
+    folder = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  return folder + "/" + file.name;
 }
 
 // Reads up to `limit` bytes from the start of `fd`; false on a read error.
@@ -401,10 +404,9 @@ bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
 }
 
 // True when the old file (open for reading at `fd`, -1 when it cannot be
-// read) is the file a save of this run put in place, unchanged since.
-bool WrittenByThisRun(const struct stat& old, int fd) {
-  return fd >= 0 &&
-         datafile_os::WrittenByThisRun(Stamp(old), [fd](std::size_t limit, std::string& bytes) {
+// read) holds what this run last put in place there.
+bool WrittenByThisRun(const std::string& key, int fd) {
+  return fd >= 0 && datafile_os::WrittenByThisRun(key, [fd](std::size_t limit, std::string& bytes) {
            return ReadFromStart(fd, limit, bytes);
          });
 }
@@ -546,12 +548,12 @@ int SaveInto(const Found& file, std::string_view bytes) {
   // A file this run wrote is not kept, else two saves of a register loaded
   // by mistake would leave no trace of the one before.
   Backup backup;
-  const bool keep = has_old && !WrittenByThisRun(file.info, contents.Get()) &&
+  const std::string key = FileKey(file);
+  const bool keep = has_old && !WrittenByThisRun(key, contents.Get()) &&
                     PrepareBackup(file, contents.Get(), backup);
   int error = PutInPlace(folder.Get(), file.name, temporary);
   if (error == 0) {
-    if (has_old) ForgetWritten(Stamp(file.info).file);
-    Remember(temporary.fd, bytes);
+    RememberWritten(key, bytes);
     // Only now that the new file is in place: a save that fails never
     // makes the backup worse.
     if (keep) FinishBackup(backup);

@@ -263,16 +263,20 @@ int ReserveOldName(const std::wstring& path, std::wstring& name) {
   return 0;
 }
 
-// The file as the backup rule knows it: which file (volume and file id), and
-// which version of it (size and time).
-WrittenFile Stamp(const BY_HANDLE_FILE_INFORMATION& info) {
-  const auto number = [](DWORD high, DWORD low) {
-    return std::to_string((static_cast<std::uint64_t>(high) << 32) | low);
-  };
-  return {std::to_string(info.dwVolumeSerialNumber) + ":" +
-              number(info.nFileIndexHigh, info.nFileIndexLow),
-          number(info.nFileSizeHigh, info.nFileSizeLow) + "@" +
-              number(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime)};
+// The name the backup rule knows the file by: its full path, in capitals,
+// since names that differ only in case are one name here.
+std::string FileKey(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(length < full.size() ? length : 0);
+  if (full.empty()) full = path;
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return {reinterpret_cast<const char*>(full.data()), full.size() * sizeof(wchar_t)};
 }
 
 // Opens the file at `path` to look at it, letting others do anything with it
@@ -289,21 +293,14 @@ HANDLE OpenToLook(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file;
 }
 
-// True when the file at `path` is one a save of this run put in place,
-// unchanged since.
+// True when the file at `path` holds what this run last put in place there.
 bool WrittenByThisRun(const std::wstring& path) {
   BY_HANDLE_FILE_INFORMATION info;
   Handle file(OpenToLook(path, info));
   return file.Valid() &&
-         datafile_os::WrittenByThisRun(Stamp(info), [&](std::size_t limit, std::string& bytes) {
+         datafile_os::WrittenByThisRun(FileKey(path), [&](std::size_t limit, std::string& bytes) {
            return ReadUpTo(file.Get(), limit, bytes) == ERROR_SUCCESS;
          });
-}
-
-void Remember(const std::wstring& path, std::string_view bytes) {
-  BY_HANDLE_FILE_INFORMATION info;
-  Handle file(OpenToLook(path, info));
-  if (file.Valid()) RememberWritten(Stamp(info), bytes);
 }
 
 // ReplaceFileW says only that it could not remove or move one of the two
@@ -427,7 +424,7 @@ int SaveFile(const char* path, std::string_view bytes) {
     Patience().Retry([&] { return LastErrorOr(DeleteFileW(new_name.c_str()) != 0); });
     return error;
   }
-  Remember(target, bytes);
+  RememberWritten(FileKey(target), bytes);
   return 0;
 }
 

@@ -34,7 +34,7 @@ Leftover KindOf(std::basic_string_view<Char> rest) {
 constexpr std::size_t kWrittenKept = 8;
 
 struct Written {
-  WrittenFile file;
+  std::string file;
   std::string bytes;
 };
 
@@ -60,25 +60,19 @@ Leftover LeftoverKind(std::wstring_view rest) {
   return KindOf(rest);
 }
 
-void ForgetWritten(const std::string& file) {
-  std::erase_if(WrittenFiles(), [&](const Written& w) { return w.file.file == file; });
-}
-
-void RememberWritten(const WrittenFile& written, std::string_view bytes) {
-  ForgetWritten(written.file);
+void RememberWritten(const std::string& file, std::string_view bytes) {
   std::deque<Written>& files = WrittenFiles();
-  files.push_back({written, std::string(bytes)});
+  std::erase_if(files, [&](const Written& w) { return w.file == file; });
+  files.push_back({file, std::string(bytes)});
   if (files.size() > kWrittenKept) files.pop_front();
 }
 
-bool WrittenByThisRun(const WrittenFile& old, const StartReader& read) {
-  for (const Written& w : WrittenFiles()) {
-    if (w.file.file != old.file) continue;
-    if (w.file.stamp != old.stamp) return false;
-    std::string bytes;
-    return read(w.bytes.size() + 1, bytes) && bytes == w.bytes;
-  }
-  return false;
+bool WrittenByThisRun(const std::string& file, const StartReader& read) {
+  const auto found = std::find_if(WrittenFiles().begin(), WrittenFiles().end(),
+                                  [&](const Written& w) { return w.file == file; });
+  if (found == WrittenFiles().end()) return false;
+  std::string bytes;
+  return read(found->bytes.size() + 1, bytes) && bytes == found->bytes;
 }
 
 }  // namespace datafile_os

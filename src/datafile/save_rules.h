@@ -40,23 +40,18 @@ Leftover LeftoverKind(std::wstring_view rest);
 // bytes, into `bytes`; false when it cannot be read.
 using StartReader = std::function<bool(std::size_t limit, std::string& bytes)>;
 
-// The backup rule's memory. `file` names the file for the system (one file,
-// one name, whatever the path that led to it); `stamp` is what the system
-// can tell of the file's version without reading it.
-struct WrittenFile {
-  std::string file;
-  std::string stamp;
-};
+// The backup rule's memory. `file` names the file for the system: the same
+// name for every save to it, whatever the file's identity, times or inode
+// number, all of which change when another program touches it, copies an
+// equal file over it or a FUSE file system forgets its inodes.
 
-// Notes that this run put `bytes` in place as `written`.
-void RememberWritten(const WrittenFile& written, std::string_view bytes);
+// Notes that this run put `bytes` in place as `file`.
+void RememberWritten(const std::string& file, std::string_view bytes);
 
-// Drops what is noted of `file`: it was replaced.
-void ForgetWritten(const std::string& file);
-
-// True when the file about to be replaced is the one this run put in place,
-// unchanged since: then it is not kept as the backup, else two saves of a
-// register loaded by mistake would leave no trace of the one before.
-bool WrittenByThisRun(const WrittenFile& old, const StartReader& read);
+// True when the file about to be replaced holds exactly the bytes this run
+// last put in place as `file`: then it is the run's own, and it is not kept
+// as the backup (else two saves of a register loaded by mistake would leave
+// no trace of the one before). Any other bytes are another program's.
+bool WrittenByThisRun(const std::string& file, const StartReader& read);
 
 }  // namespace datafile_os

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -291,6 +292,52 @@ TEST_P(Save, KeepsTheReplacedFileAsBackup) {
     EXPECT_EQ(Mode(path + ".bak"), 0604u);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
     table.LoadInitialRecords();
+  }
+}
+
+// The run knows its own file by its bytes alone. Whatever touches the file
+// it wrote without changing a byte (a new time, an equal copy put in place
+// by rename, a time set back, a new inode number with the old times) leaves
+// it the run's own: the next save keeps the register found at start in the
+// backup instead of pushing it out with the run's own file.
+TEST_P(Save, KnowsItsOwnFileByItsBytesAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> touch;
+  };
+  const auto copy_in_place = [](const std::string& file, bool keep_times) {
+    const std::string copy = file + ".copy";
+    fs::copy_file(file, copy);
+    if (keep_times) fs::last_write_time(copy, fs::last_write_time(file));
+    ASSERT_EQ(rename(copy.c_str(), file.c_str()), 0);
+  };
+  const auto set_time = [](const std::string& file, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  const Case cases[] = {
+      {"touch", [&](const std::string& file) { set_time(file, std::time(nullptr) + 5); }},
+      {"equal copy put in place by rename",
+       [&](const std::string& file) { copy_in_place(file, false); }},
+      {"time set back", [&](const std::string& file) { set_time(file, 1000000000); }},
+      {"new inode, same times", [&](const std::string& file) { copy_in_place(file, true); }},
+  };
+  const std::string at_start = "7\r\nthe register found at start\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path, at_start);
+    table.Count = 2;
+    ASSERT_TRUE(SaveTable().ok);
+    ASSERT_EQ(Contents(path + ".bak"), at_start);
+    c.touch(path);
+    ASSERT_EQ(Contents(path), FormatDataFile(table));
+
+    table.Count = 3;
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), at_start);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   }
 }
 

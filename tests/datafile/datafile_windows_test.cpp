@@ -324,6 +324,47 @@ TEST_F(DataFile, BacksUpAFileChangedWithinItsTime) {
   EXPECT_EQ(Contents(path + ".bak"), changed);
 }
 
+// The run knows its own file by its bytes alone: a new time, a time set
+// back or an equal copy put in place (a new file id) leave it the run's own,
+// and the register found at start stays the backup.
+TEST_F(DataFile, KnowsItsOwnFileByItsBytesAlone) {
+  const auto set_time = [](const fs::path& file, ULONGLONG ticks) {
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_NE(SetFileTime(handle, nullptr, nullptr, &time), 0);
+    CloseHandle(handle);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> touch;
+  } cases[] = {
+      {"touch", [&](const fs::path& file) { set_time(file, 134000000000000000ull); }},
+      {"time set back", [&](const fs::path& file) { set_time(file, 120000000000000000ull); }},
+      {"equal copy put in place",
+       [](const fs::path& file) {
+         const fs::path copy = file.wstring() + L".copy";
+         ASSERT_NE(CopyFileW(file.c_str(), copy.c_str(), TRUE), 0);
+         ASSERT_NE(MoveFileExW(copy.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path, kOldBytes);
+    table.Count = 2;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    c.touch(path);
+    ASSERT_EQ(Contents(path), FormatDataFile(table));
+    table.Count = 3;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
 // A backup that cannot be written does not stop the save.
 TEST_F(DataFile, SavesWhenTheBackupCannotBeKept) {
   Put(path, kOldBytes);
