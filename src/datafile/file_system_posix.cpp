@@ -330,12 +330,21 @@ bool GiveName(int directory, const std::string& name, Temporary& temporary) {
   return false;
 }
 
+// Gives the new file the replaced file's permissions. A file system that
+// keeps none (FAT or exFAT, through FUSE as well) refuses to change them:
+// there is nothing to lose there, and the save goes on.
+int KeepMode(int fd, mode_t mode) {
+  if (fchmod(fd, mode & 07777) == 0) return 0;
+  const int error = errno;
+  return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM ? 0 : error;
+}
+
 // The replaced file's owner and permissions for the new one. The owner
 // first, since a change of owner clears the set-user-ID bits; an owner the
 // process may not give stays its own.
 int TakeOver(int fd, const struct stat& old) {
   if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  return fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  return KeepMode(fd, old.st_mode);
 }
 
 int FillAndSync(Temporary& temporary, std::string_view bytes, const struct stat* old) {
@@ -345,7 +354,9 @@ int FillAndSync(Temporary& temporary, std::string_view bytes, const struct stat*
   if (!WriteAll(temporary.fd, bytes)) return errno;
   // A write by a process that is not root clears the set-user-ID bits;
   // they are given again once the contents are in.
-  if (old != nullptr && fchmod(temporary.fd, old->st_mode & 07777) != 0) return errno;
+  if (old != nullptr) {
+    if (const int error = KeepMode(temporary.fd, old->st_mode); error != 0) return error;
+  }
   if (fsync(temporary.fd) != 0) return errno;
   return 0;
 }

@@ -422,8 +422,8 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     const char* call;
     int error;
   };
-  const Case cases[] = {{"fsync", EIO},      {"write", ENOSPC},  {"close", EIO},
-                        {"renameat", EROFS}, {"linkat", EMLINK}, {"fchown", EPERM}};
+  const Case cases[] = {{"fsync", EIO},     {"write", ENOSPC}, {"close", EIO}, {"renameat", EROFS},
+                        {"linkat", EMLINK}, {"fchown", EPERM}, {"fchmod", EIO}};
   const std::string old_bytes = "old register\r\n";
   const std::string old_backup = "old backup\r\n";
   for (const Case& c : cases) {
@@ -448,6 +448,23 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     EXPECT_EQ(Contents(path + ".bak"), old_backup);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}))
         << "a temporary was left";
+  }
+}
+
+// A file system that keeps no permissions (FAT or exFAT, through FUSE as
+// well) refuses to change a file's mode: the save goes on without it.
+TEST_P(Save, SavesWhereTheFileSystemKeepsNoPermissions) {
+  for (const int error : {ENOSYS, ENOTSUP, EOPNOTSUPP, EPERM}) {
+    SCOPED_TRACE(std::strerror(error));
+    Put(path, "old\r\n");
+    fs::remove(path + ".bak");
+    system_call_faults::FailEvery("fchmod", error);
+    const DataFileResult saved = SaveTable();
+    system_call_faults::FailEvery("", 0);
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   }
 }
 

@@ -16,6 +16,7 @@ int __real_renameat(int from_directory, const char* from, int to_directory, cons
 int __real_linkat(int from_directory, const char* from, int to_directory, const char* to,
                   int flags);
 int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_fchmod(int fd, mode_t mode);
 int __real_openat(int directory, const char* path, int flags, ...);
 int __real_open(const char* path, int flags, ...);
 mode_t __real_umask(mode_t mask);
@@ -132,6 +133,10 @@ int __wrap_linkat(int from_directory, const char* from, int to_directory, const 
 
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
   return Fails("fchown") ? -1 : __real_fchown(fd, owner, group);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+  return Fails("fchmod") ? -1 : __real_fchmod(fd, mode);
 }
 
 int __wrap_openat(int directory, const char* path, int flags, ...) {

@@ -14,7 +14,8 @@ namespace system_call_faults {
 bool Available();
 
 // Makes every call of `call` ("fsync", "write", "close", "renameat",
-// "linkat", "fchown", "openat", "open") fail with `error` from now on; an empty name stops it.
+// "linkat", "fchown", "fchmod", "openat", "open") fail with `error` from now on; an empty name
+// stops it.
 void FailEvery(const std::string& call, int error);
 
 // Makes the file system look as if it had no unnamed temporary files.
