@@ -610,6 +610,15 @@ bool KillSaveAt(const ZooTable& table, const std::string& path, int kill_at) {
   }
 }
 
+// A save killed anywhere leaves the old file or the whole new one, and
+// loses nothing: what it replaced, left under a name of its own when the
+// kill came between the new file taking its place and the backup, is
+// completed into the backup by the next save. The test's process writes the
+// new register first, so that the killed save (a child, which shares what
+// the run wrote) and the save after it both know that file as the run's
+// own: the backup then holds the replaced register only if the cut-short
+// step is completed. Both where names can be exchanged and where they
+// cannot.
 TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
   const std::string old_bytes = "old register\r\n";
   const std::string old_backup = "old backup\r\n";
@@ -617,27 +626,32 @@ TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
   ZooTable next;
   next.LoadInitialRecords();
   next.Count = 3;
-  int kill_at = 1;
-  for (; kill_at < 5000; ++kill_at) {
-    SCOPED_TRACE("killed at system call " + std::to_string(kill_at));
-    for (const std::string& entry : Entries()) fs::remove(directory / entry);
-    Put(path, old_bytes);
-    Put(path + ".bak", old_backup);
-    if (!KillSaveAt(table, path, kill_at)) break;
+  for (const bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange ? "exchange" : "rename");
+    system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+    int kill_at = 1;
+    for (; kill_at < 5000; ++kill_at) {
+      SCOPED_TRACE("killed at system call " + std::to_string(kill_at));
+      for (const std::string& entry : Entries()) fs::remove(directory / entry);
+      ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+      Put(path, old_bytes);
+      Put(path + ".bak", old_backup);
+      if (!KillSaveAt(table, path, kill_at)) break;
 
-    const std::string after = Contents(path);
-    ASSERT_TRUE(after == old_bytes || after == new_bytes) << after;
-    const std::string backup = Contents(path + ".bak");
-    ASSERT_TRUE(backup == old_backup || backup == old_bytes) << backup;
+      const std::string after = Contents(path);
+      ASSERT_TRUE(after == old_bytes || after == new_bytes) << after;
+      const std::string backup = Contents(path + ".bak");
+      ASSERT_TRUE(backup == old_backup || backup == old_bytes) << backup;
 
-    ASSERT_TRUE(WriteDataFile(next, path.c_str()).ok);
-    ASSERT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
-    EXPECT_EQ(Contents(path + ".bak"), after);
+      ASSERT_TRUE(WriteDataFile(next, path.c_str()).ok);
+      ASSERT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+      EXPECT_EQ(Contents(path + ".bak"), old_bytes);
+    }
+    EXPECT_GT(kill_at, 10) << "the save made hardly any system calls";
+    EXPECT_LT(kill_at, 5000) << "the save never ended";
+    EXPECT_EQ(Contents(path), new_bytes);
+    EXPECT_EQ(Contents(path + ".bak"), old_bytes);
   }
-  EXPECT_GT(kill_at, 10) << "the save made hardly any system calls";
-  EXPECT_LT(kill_at, 5000) << "the save never ended";
-  EXPECT_EQ(Contents(path), new_bytes);
-  EXPECT_EQ(Contents(path + ".bak"), old_bytes);
 }
 
 // ---------------------------------------------------------------------------
