@@ -315,7 +315,8 @@ bool GiveName(int directory, const std::string& name, Temporary& temporary) {
 int KeepMode(int fd, mode_t mode) {
   if (fchmod(fd, mode & 07777) == 0) return 0;
   const int error = errno;
-  return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP || error == EPERM ? 0 : error;
+  // ENOTSUP is EOPNOTSUPP here.
+  return error == ENOSYS || error == EOPNOTSUPP || error == EPERM ? 0 : error;
 }
 
 // The replaced file's owner and permissions for the new one. The owner

@@ -116,6 +116,18 @@ class Save : public DataFileFolder, public ::testing::WithParamInterface<bool> {
   }
 
   DataFileResult SaveTable() { return WriteDataFile(table, path.c_str()); }
+
+  // Runs `body` where the file system exchanges two names in one step and
+  // where it cannot, each time in a folder that holds only the old file.
+  void BothWays(const std::function<void()>& body) {
+    for (const bool exchange : {true, false}) {
+      SCOPED_TRACE(exchange ? "exchange" : "rename");
+      for (const std::string& entry : Entries()) fs::remove(directory / entry);
+      Put(path, "old\r\n");
+      system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+      body();
+    }
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, Save, ::testing::Values(true, false),
@@ -516,20 +528,31 @@ TEST_P(Save, KeepsTheGroupOfASharedFileItMayNotKeepTheOwnerOf) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(chown(directory.c_str(), 0, kSharedGroup), 0);
   ASSERT_EQ(chmod(directory.c_str(), 0775), 0);
-  for (const mode_t mode : {0664, 0660, 02770}) {
-    SCOPED_TRACE(mode);
-    Put(path, "old\r\n");
-    ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(AsOrdinaryUser([&] { return Reported("the save", SaveTable(), 0); }));
-    EXPECT_EQ(OwnerOf(path).user, kUser);
-    EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
-    EXPECT_EQ(Mode(path), mode);
-    EXPECT_EQ(Contents(path), FormatDataFile(table));
-    // A link to the old file, or a copy where the system refuses the link
-    // (to a set-group-ID program, say): the group stays either way.
-    EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
-    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+  for (const bool exchange : {true, false}) {
+    for (const mode_t mode : {0664, 0660, 02770}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (exchange ? "exchange, " : "rename, ") << std::oct << mode);
+      fs::remove(path + ".bak");
+      Put(path, "old\r\n");
+      ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+      ASSERT_TRUE(AsOrdinaryUser([&] {
+        system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+        return Reported("the save", SaveTable(), 0);
+      }));
+      EXPECT_EQ(OwnerOf(path).user, kUser);
+      EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
+      EXPECT_EQ(Mode(path), mode);
+      EXPECT_EQ(Contents(path), FormatDataFile(table));
+      // The backup is a copy of the colleague's file, the saving user's own
+      // with the file's group: the colleague's file itself (moved or linked
+      // as the backup, which the system allows to anyone who may read and
+      // write it) would stay the colleague's to rewrite.
+      EXPECT_EQ(OwnerOf(path + ".bak").user, kUser);
+      EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
+      EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+    }
   }
 }
 
@@ -755,23 +778,88 @@ TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
   }
 }
 
-// Two saves at once can both link the old file under a temporary name and
-// rename it to the backup; the second rename, between two names of one
-// file, does nothing. Its temporary name must not stay behind.
+// Two saves at once can both give the replaced file a name of their own
+// and rename it to the backup; the second rename, between two names of one
+// file, does nothing. Its name must not stay behind. Where names can be
+// exchanged and where they cannot.
 TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
-  Put(path, "old\r\n");
-  Hooks hooks;
-  system_call_faults::BeforeRename([&](const char* from, const char* to) {
-    if (std::string_view(to) != "dannie.txt.bak") return;
-    // The other save's rename, just before this one.
-    const std::string other = (directory / "other-save").string();
-    link(path.c_str(), other.c_str());
-    rename(other.c_str(), (path + ".bak").c_str());
-    static_cast<void>(from);
+  BothWays([&] {
+    Hooks hooks;
+    int renames = 0;
+    system_call_faults::BeforeRename([&](const char* from, const char* to) {
+      if (std::string_view(to) != "dannie.txt.bak") return;
+      ++renames;
+      // The other save's rename of the same file, just before this one.
+      const std::string other = (directory / "other-save").string();
+      ASSERT_EQ(link((directory / from).c_str(), other.c_str()), 0);
+      ASSERT_EQ(rename(other.c_str(), (path + ".bak").c_str()), 0);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   });
-  ASSERT_TRUE(SaveTable().ok);
-  EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// While the replaced file has a name of the save's own, on its way to the
+// backup, the save holds its lock: the cleanup of another save, which
+// takes only what no one holds, must not take it meanwhile.
+TEST_P(Save, HoldsTheLockOfTheReplacedFileOnItsWayToTheBackup) {
+  BothWays([&] {
+    Hooks hooks;
+    int checked = 0;
+    system_call_faults::BeforeRename([&](const char* from, const char* to) {
+      if (std::string_view(to) != "dannie.txt.bak") return;
+      ++checked;
+      EXPECT_EQ(Contents(directory / from), "old\r\n");
+      const int fd = open((directory / from).c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_GE(fd, 0) << from;
+      EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "no one holds the lock of " << from;
+      close(fd);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+  });
+}
+
+// Another program renames its own version over dannie.txt while the save
+// runs, right before the new file takes the name (forced here at that
+// instant): the version it put there is what the save replaces, and it
+// ends in the backup, not lost. Also when there was no file at the start,
+// and when the version comes between the save finding the name empty and
+// taking it.
+TEST_P(Save, KeepsAVersionPutInPlaceDuringTheSave) {
+  struct Case {
+    const char* what;
+    bool old_file;
+    int at_rename;  // the rename to dannie.txt before which it comes
+  };
+  const Case cases[] = {
+      {"over the old file", true, 1},
+      {"where there was none", false, 1},
+      {"after the save found the name empty", false, 2},
+  };
+  const std::string theirs = "1\r\n1\r\ntheirs\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    if (c.old_file) Put(path, "old\r\n");
+    Hooks hooks;
+    int renames = 0;
+    system_call_faults::BeforeRename([&](const char*, const char* to) {
+      if (std::string_view(to) != "dannie.txt" || ++renames != c.at_rename) return;
+      const std::string version = (directory / "their-version").string();
+      Put(version, theirs);
+      ASSERT_EQ(rename(version.c_str(), path.c_str()), 0);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_GE(renames, c.at_rename);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), theirs);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
 }
 
 // Runs `body` in a child process that is killed by SIGALRM after
