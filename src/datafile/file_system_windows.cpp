@@ -11,15 +11,16 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
 #include "datafile/save_rules.h"
 
 namespace datafile_os {
-namespace {
 
-int ErrnoOf(DWORD error) {
+int ErrnoOfSystemError(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
       return 0;
@@ -53,6 +54,12 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+namespace {
+
+int ErrnoOf(DWORD error) {
+  return ErrnoOfSystemError(error);
+}
+
 int LastErrno() {
   return ErrnoOf(GetLastError());
 }
@@ -61,13 +68,17 @@ DWORD LastErrorOr(bool succeeded) {
   return succeeded ? ERROR_SUCCESS : GetLastError();
 }
 
+}  // namespace
+
 // Errors that another program's hold on a file gives, and that pass when it
 // lets go. A file on its way out (deleted while someone still has it open)
 // refuses all access until then.
-bool MayPassSoon(DWORD error) {
+bool MayPassSoon(unsigned long error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
          error == ERROR_ACCESS_DENIED;
 }
+
+namespace {
 
 // Other programs open a file for a moment: a virus scanner or a sync client
 // (OneDrive) looks at a file just after it was written, and a backup tool
@@ -198,34 +209,15 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, slash + 1);
 }
 
-// True for the name of a file that a save of `file_name` made: the name, a
-// mark and a tag, nothing else. Replaced contents count only while the file
-// itself exists: otherwise they may be all that is left of it.
-bool IsOurLeftover(std::wstring_view name, std::wstring_view file_name, bool file_exists) {
+// What kind of file a save of `file_name` made `name` is: the name, a mark
+// and a tag, nothing else.
+Leftover LeftoverOf(std::wstring_view name, std::wstring_view file_name) {
   if (name.size() <= file_name.size() ||
       CompareStringOrdinal(name.data(), static_cast<int>(file_name.size()), file_name.data(),
                            static_cast<int>(file_name.size()), TRUE) != CSTR_EQUAL) {
-    return false;
+    return Leftover::kNone;
   }
-  const Leftover kind = LeftoverKind(name.substr(file_name.size()));
-  return kind == Leftover::kNew || (file_exists && kind == Leftover::kOld);
-}
-
-// Removes what saves of the same file left behind when they were cut short.
-// A file another save still holds open cannot be deleted and stays.
-void RemoveLeftovers(const std::wstring& path, bool file_exists) {
-  const std::wstring folder = FolderOf(path);
-  const std::wstring file_name = path.substr(folder.size());
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        IsOurLeftover(found.cFileName, file_name, file_exists)) {
-      DeleteFileW((folder + found.cFileName).c_str());
-    }
-  } while (FindNextFileW(search, &found) != 0);
-  FindClose(search);
+  return LeftoverKind(name.substr(file_name.size()));
 }
 
 // Creates a file of our own next to `path`, with a name no file has yet.
@@ -293,20 +285,79 @@ HANDLE OpenToLook(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file;
 }
 
-// True when the file at `path` holds what this run last put in place there.
-bool WrittenByThisRun(const std::wstring& path) {
+// Reads the start of the file at `path`; false when it cannot be read.
+bool ReadStartOf(const std::wstring& path, std::size_t limit, std::string& bytes) {
   BY_HANDLE_FILE_INFORMATION info;
   Handle file(OpenToLook(path, info));
-  return file.Valid() &&
-         datafile_os::WrittenByThisRun(FileKey(path), [&](std::size_t limit, std::string& bytes) {
-           return ReadUpTo(file.Get(), limit, bytes) == ERROR_SUCCESS;
-         });
+  return file.Valid() && ReadUpTo(file.Get(), limit, bytes) == ERROR_SUCCESS;
 }
+
+// True when the file at `path` holds what this run last put in place as
+// the file `key` names.
+bool WrittenByThisRun(const std::wstring& path, const std::string& key) {
+  return datafile_os::WrittenByThisRun(
+      key, [&](std::size_t limit, std::string& bytes) { return ReadStartOf(path, limit, bytes); });
+}
+
+// Replaced contents, at `held`, become the backup of `path` by the backup
+// rule: unless this run wrote them, they are the newest version it did not
+// write. Where they cannot be moved there they keep their name, unless
+// `drop_if_stuck`.
+void KeepReplaced(const std::wstring& path, const std::wstring& held, bool drop_if_stuck) {
+  const std::wstring backup = path + L".bak";
+  if (WrittenByThisRun(held, FileKey(path)) ||
+      (MoveFileExW(held.c_str(), backup.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0 &&
+       drop_if_stuck)) {
+    DeleteFileW(held.c_str());
+  }
+}
+
+// Completes what saves of the same file left behind when they were cut
+// short: new contents that never took the file's place go; replaced
+// contents become the backup by the backup rule, the oldest first, unless
+// they are what the file still holds or hold nothing (a name reserved for
+// them and not yet used). While the file itself is missing they stay, as
+// they may be all that is left of it. A file another save still holds open
+// cannot be deleted or moved and stays.
+void CompleteLeftovers(const std::wstring& path, bool file_exists) {
+  const std::wstring folder = FolderOf(path);
+  const std::wstring file_name = path.substr(folder.size());
+  std::vector<std::pair<ULONGLONG, std::wstring>> replaced;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const Leftover kind = LeftoverOf(found.cFileName, file_name);
+    if (kind == Leftover::kNew) DeleteFileW((folder + found.cFileName).c_str());
+    if (kind == Leftover::kOld && file_exists) {
+      const ULONGLONG time = (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                             found.ftLastWriteTime.dwLowDateTime;
+      replaced.emplace_back(time, folder + found.cFileName);
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  std::sort(replaced.begin(), replaced.end());
+  for (const auto& [time, held] : replaced) {
+    std::string kept;
+    std::string current;
+    if (!ReadStartOf(held, kDataFileReadLimit + 1, kept)) continue;
+    if (kept.empty() || (ReadStartOf(path, kDataFileReadLimit + 1, current) && current == kept)) {
+      DeleteFileW(held.c_str());
+    } else {
+      KeepReplaced(path, held, false);
+    }
+  }
+}
+
+}  // namespace
 
 // ReplaceFileW says only that it could not remove or move one of the two
 // files. Whether another program holds one of them is asked of the files
 // themselves, so that such a hold is waited for like any other.
-DWORD CauseOfReplaceFailure(DWORD error, const std::wstring& path, const std::wstring& new_name) {
+unsigned long CauseOfReplaceFailure(unsigned long error, const std::wstring& path,
+                                    const std::wstring& new_name) {
   if (error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
       error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
     return error;
@@ -320,6 +371,8 @@ DWORD CauseOfReplaceFailure(DWORD error, const std::wstring& path, const std::ws
   }
   return error;
 }
+
+namespace {
 
 // One try at putting the new file over the old one, whose contents go to
 // `old_name`. When it fails, both files are as they were before it.
@@ -341,20 +394,15 @@ DWORD PutInPlace(const std::wstring& path, const std::wstring& new_name,
   return CauseOfReplaceFailure(error, path, new_name);
 }
 
-// Puts the new file over the old one. The old contents end up as `path`
-// + ".bak" where that can be done and `keep` says so (the backup holds the
-// newest file this run did not write); nothing else depends on it.
-int ReplaceOld(const std::wstring& path, const std::wstring& new_name, bool keep,
-               Patience& patience) {
+// Puts the new file over the old one. What the file held at that instant
+// goes to `path` + ".bak" by the backup rule where that can be done;
+// nothing else depends on it.
+int ReplaceOld(const std::wstring& path, const std::wstring& new_name, Patience& patience) {
   std::wstring old_name;
   if (const int error = ReserveOldName(path, old_name); error != 0) return error;
   const DWORD error = patience.Retry([&] { return PutInPlace(path, new_name, old_name); });
   if (error != ERROR_SUCCESS) return ErrnoOf(error);
-  const std::wstring backup = path + L".bak";
-  if (!keep || MoveFileExW(old_name.c_str(), backup.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    DeleteFileW(old_name.c_str());
-  }
+  KeepReplaced(path, old_name, true);
   return 0;
 }
 
@@ -402,21 +450,25 @@ int SaveFile(const char* path, std::string_view bytes) {
   bool exists = false;
   if (const int error = TargetError(target, exists); error != 0) return error;
 
-  RemoveLeftovers(target, exists);
+  CompleteLeftovers(target, exists);
   std::wstring new_name;
   if (const int error = WriteNewFile(target, bytes, new_name); error != 0) return error;
 
   // The new file itself may be looked at by a scanner the moment it is
-  // closed, so giving it its name waits for holds as replacing does.
+  // closed, so giving it its name waits for holds as replacing does. A
+  // file another program puts in place meanwhile is replaced as the old
+  // one would have been, never written over.
   Patience patience;
-  int error = 0;
-  if (exists) {
-    error = ReplaceOld(target, new_name, !WrittenByThisRun(target), patience);
-  } else {
-    error = ErrnoOf(patience.Retry([&] {
-      return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
-    }));
+  DWORD moved = ERROR_FILE_EXISTS;
+  if (!exists) {
+    moved = patience.Retry([&] {
+      return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) !=
+                         0);
+    });
+  }
+  int error = ErrnoOf(moved);
+  if (moved == ERROR_FILE_EXISTS || moved == ERROR_ALREADY_EXISTS) {
+    error = ReplaceOld(target, new_name, patience);
   }
   // What is left of a failed save goes, once a scanner that looks at it
   // lets go; the wait above may have used up the time already.
