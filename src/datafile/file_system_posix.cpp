@@ -1,3 +1,12 @@
+// The POSIX side of the data file's contact with the system: following a
+// path name by name under the rule for links in shared folders, reading a
+// file without blocking, and the save: a temporary flushed to disk, the
+// exchange with the old file (or a rename where the file system cannot
+// exchange), the replaced file on its way to the backup, and what cut-short
+// saves left. It is one piece because every step of the save works on the
+// folders and files the path walk holds open (Found, Descriptor): split,
+// each half would need the other's insides. What is not about the system
+// (the names of a save's files, the backup rule) is in save_rules.cpp.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
