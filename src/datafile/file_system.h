@@ -28,4 +28,19 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 // backup are byte for byte as they were and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
 
+#ifdef _WIN32
+// The value a Win32 error code leaves the data file code as: an errno value
+// or one of the data file's own codes.
+int ErrnoOfSystemError(unsigned long error);
+
+// True for the Win32 errors another program's hold of a moment gives: they
+// are waited for, about two seconds in all, before they count.
+bool MayPassSoon(unsigned long error);
+
+// ReplaceFileW's error when it could not put `new_name` in place of `path`,
+// or the error of another program's hold on either file, which says why.
+unsigned long CauseOfReplaceFailure(unsigned long error, const std::wstring& path,
+                                    const std::wstring& new_name);
+#endif
+
 }  // namespace datafile_os

@@ -1,3 +1,12 @@
+// The POSIX side of the data file's contact with the system: following a
+// path name by name under the rule for links in shared folders, reading a
+// file without blocking, and the save: a temporary flushed to disk, the
+// exchange with the old file (or a rename where the file system cannot
+// exchange), the replaced file on its way to the backup, and what cut-short
+// saves left. It is one piece because every step of the save works on the
+// folders and files the path walk holds open (Found, Descriptor): split,
+// each half would need the other's insides. What is not about the system
+// (the names of a save's files, the backup rule) is in save_rules.cpp.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,43 +16,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <deque>
-#include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
+#include "datafile/save_rules.h"
 
 namespace datafile_os {
 namespace {
 
-// Names of the program's own temporary files: the file's name, this mark
-// and six letters or digits. Only such names of the same file are ever
-// removed as leftovers of an interrupted save.
-constexpr std::string_view kTemporaryMark = ".zoo-save-";
-constexpr std::size_t kRandomLetters = 6;
-constexpr std::string_view kLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-constexpr std::string_view kBackupSuffix = ".bak";
 constexpr int kMaxLinks = 40;  // as the kernel follows them
 constexpr int kNameAttempts = 100;
 
 std::string TemporaryName(const std::string& name) {
-  static std::random_device random;
-  std::string result = name;
-  result += kTemporaryMark;
-  for (std::size_t i = 0; i < kRandomLetters; ++i) result += kLetters[random() % kLetters.size()];
-  return result;
-}
-
-bool IsTemporaryOf(std::string_view entry, const std::string& name) {
-  const std::size_t prefix = name.size() + kTemporaryMark.size();
-  if (entry.size() != prefix + kRandomLetters) return false;
-  if (entry.substr(0, name.size()) != name) return false;
-  if (entry.substr(name.size(), kTemporaryMark.size()) != kTemporaryMark) return false;
-  return entry.substr(prefix).find_first_not_of(kLetters) == std::string_view::npos;
+  return name + std::string(kNewMark) + NewTag();
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -259,24 +250,6 @@ void RemoveLeftover(int directory, const std::string& name) {
   close(fd);
 }
 
-// Removes what interrupted saves of `name` left in the folder.
-void RemoveLeftovers(int directory, const std::string& name) {
-  const int listing = dup(directory);
-  if (listing < 0) return;
-  DIR* entries = fdopendir(listing);
-  if (entries == nullptr) {
-    close(listing);
-    return;
-  }
-  rewinddir(entries);
-  std::vector<std::string> leftovers;
-  while (const dirent* entry = readdir(entries)) {
-    if (IsTemporaryOf(entry->d_name, name)) leftovers.emplace_back(entry->d_name);
-  }
-  closedir(entries);
-  for (const std::string& leftover : leftovers) RemoveLeftover(directory, leftover);
-}
-
 // A temporary file being written in the folder of the file it will replace.
 // `name` is empty while the file has no name yet.
 struct Temporary {
@@ -345,12 +318,22 @@ bool GiveName(int directory, const std::string& name, Temporary& temporary) {
   return false;
 }
 
+// Gives the new file the replaced file's permissions. A file system that
+// keeps none (FAT or exFAT, through FUSE as well) refuses to change them:
+// there is nothing to lose there, and the save goes on.
+int KeepMode(int fd, mode_t mode) {
+  if (fchmod(fd, mode & 07777) == 0) return 0;
+  const int error = errno;
+  // ENOTSUP is EOPNOTSUPP here.
+  return error == ENOSYS || error == EOPNOTSUPP || error == EPERM ? 0 : error;
+}
+
 // The replaced file's owner and permissions for the new one. The owner
 // first, since a change of owner clears the set-user-ID bits; an owner the
 // process may not give stays its own.
 int TakeOver(int fd, const struct stat& old) {
   if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-  return fchmod(fd, old.st_mode & 07777) == 0 ? 0 : errno;
+  return KeepMode(fd, old.st_mode);
 }
 
 int FillAndSync(Temporary& temporary, std::string_view bytes, const struct stat* old) {
@@ -360,7 +343,9 @@ int FillAndSync(Temporary& temporary, std::string_view bytes, const struct stat*
   if (!WriteAll(temporary.fd, bytes)) return errno;
   // A write by a process that is not root clears the set-user-ID bits;
   // they are given again once the contents are in.
-  if (old != nullptr && fchmod(temporary.fd, old->st_mode & 07777) != 0) return errno;
+  if (old != nullptr) {
+    if (const int error = KeepMode(temporary.fd, old->st_mode); error != 0) return error;
+  }
   if (fsync(temporary.fd) != 0) return errno;
   return 0;
 }
@@ -388,38 +373,19 @@ int WriteTemporary(int directory, const std::string& name, std::string_view byte
   return 0;
 }
 
-// The files this run of the program put in place, each as it was then, so
-// that a later save can tell its own file from one another program wrote
-// since. The newest few are enough: the program saves to one file.
-struct Written {
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  struct timespec modified;
-  std::string bytes;
-};
-constexpr std::size_t kWrittenKept = 8;
-std::deque<Written>& WrittenFiles() {
-  static std::deque<Written> files;
-  return files;
-}
-
-void Forget(const struct stat& info) {
-  std::deque<Written>& files = WrittenFiles();
-  files.erase(std::remove_if(files.begin(), files.end(),
-                             [&](const Written& w) {
-                               return w.device == info.st_dev && w.inode == info.st_ino;
-                             }),
-              files.end());
-}
-
-void Remember(int fd, std::string_view bytes) {
-  struct stat info;
-  if (fstat(fd, &info) != 0) return;
-  Forget(info);
-  std::deque<Written>& files = WrittenFiles();
-  files.push_back({info.st_dev, info.st_ino, info.st_size, info.st_mtim, std::string(bytes)});
-  if (files.size() > kWrittenKept) files.pop_front();
+// The name the backup rule knows the file by: its folder's path (or, without
+// /proc, the folder's identity) and its name there.
+std::string FileKey(const Found& file) {
+  std::string folder(PATH_MAX, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(file.folder.Get());
+  const ssize_t length = readlink(self.c_str(), folder.data(), folder.size());
+  struct stat info {};
+  if (length > 0 && static_cast<std::size_t>(length) < folder.size()) {
+    folder.resize(static_cast<std::size_t>(length));
+  } else if (fstat(file.folder.Get(), &info) == 0) {
+    folder = std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  return folder + "/" + file.name;
 }
 
 // Reads up to `limit` bytes from the start of `fd`; false on a read error.
@@ -438,20 +404,11 @@ bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
 }
 
 // True when the old file (open for reading at `fd`, -1 when it cannot be
-// read) is the file a save of this run put in place, unchanged since:
-// the same file, of the same size and time, holding the very bytes.
-bool WrittenByThisRun(const struct stat& old, int fd) {
-  if (fd < 0) return false;
-  for (const Written& w : WrittenFiles()) {
-    if (w.device != old.st_dev || w.inode != old.st_ino) continue;
-    if (w.size != old.st_size || w.modified.tv_sec != old.st_mtim.tv_sec ||
-        w.modified.tv_nsec != old.st_mtim.tv_nsec) {
-      return false;
-    }
-    std::string bytes;
-    return ReadFromStart(fd, w.bytes.size() + 1, bytes) && bytes == w.bytes;
-  }
-  return false;
+// read) holds what this run last put in place there.
+bool WrittenByThisRun(const std::string& key, int fd) {
+  return fd >= 0 && datafile_os::WrittenByThisRun(key, [fd](std::size_t limit, std::string& bytes) {
+           return ReadFromStart(fd, limit, bytes);
+         });
 }
 
 // Copies the start of `from` into `to`; false on an error or when `from`
@@ -470,25 +427,93 @@ bool CopyInto(int from, int to, std::size_t limit) {
   }
 }
 
-// The old file under a name of the program's own beside its backup, until
-// the new file is in place: a second name of it, or a copy.
+// Whether a rename, an exchange or a hard link is refused by the file
+// system itself rather than for this file: then the save goes the way that
+// needs none of them.
+bool Unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
+// Renames without replacing what has the new name: EEXIST then.
+int RenameNoReplace(int from_folder, const std::string& from, int to_folder,
+                    const std::string& to) {
+  if (renameat2(from_folder, from.c_str(), to_folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (!Unsupported(errno)) return errno;
+  struct stat there;
+  if (fstatat(to_folder, to.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+// Renames `from` over `to`. A rename between two names of one file (another
+// save made the same backup at the same moment) does nothing: the name
+// `from` then goes, so that no second name is left behind. False when
+// `from` still has its name.
+bool RenameOver(int from_folder, const std::string& from, int to_folder, const std::string& to) {
+  if (renameat(from_folder, from.c_str(), to_folder, to.c_str()) != 0) return false;
+  struct stat left;
+  struct stat target;
+  if (fstatat(from_folder, from.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) return true;
+  return fstatat(to_folder, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(left, target) && unlinkat(from_folder, from.c_str(), 0) == 0;
+}
+
+// Where the backup of `file` goes: file.bak, or the file that name leads to
+// by the same rules as the data file itself. False when that name may not
+// be replaced (a link that may not be followed, a device, a folder ...).
 struct Backup {
   Found place;        // where the backup goes
-  Descriptor folder;  // place.folder, open for flushing
-  Temporary second;   // the old file's name of our own there
+  Descriptor folder;  // place.folder, open for renames and flushing
+  Temporary second;   // the old file's name of our own there, while it has one
 };
 
-// A second name of the old file (held by `old`) in the backup's folder.
-// Made from the open file itself, never from its name, which someone may
-// have given to another file since it was checked. Only a file of the
-// saving user is linked: another user's file linked as our backup would
-// stay theirs, to rewrite or, in a shared folder, to swap for something
-// else under the backup's name.
+bool FindBackup(const Found& file, Backup& backup) {
+  if (Find(file.folder.Get(), file.name + std::string(kBackupSuffix), backup.place) != 0) {
+    return false;
+  }
+  if (backup.place.file.Valid() && !S_ISREG(backup.place.info.st_mode)) return false;
+  backup.folder.Reset(openat(backup.place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return backup.folder.Valid();
+}
+
+// A copy of the replaced file open at `contents` (`info` its status) in the
+// backup's folder, complete and flushed, under a name of replaced contents.
+// Written under a name of new contents first: a copy cut short is no
+// version to keep. Only a file the load would read whole is copied: the
+// backup of a register need not be larger, and a huge file someone put
+// there must not make the save copy it.
+bool CopyReplaced(const std::string& file_name, int contents, const struct stat& info,
+                  Backup& backup) {
+  if (contents < 0 || info.st_size > static_cast<off_t>(kDataFileReadLimit)) return false;
+  const int folder = backup.folder.Get();
+  if (CreateNamed(folder, file_name, backup.second) != 0) return false;
+  if (CopyInto(contents, backup.second.fd, kDataFileReadLimit) &&
+      TakeOver(backup.second.fd, info) == 0 && fsync(backup.second.fd) == 0) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+      const std::string old_name = file_name + std::string(kOldMark) + NewTag();
+      const int error = RenameNoReplace(folder, backup.second.name, folder, old_name);
+      if (error == 0) backup.second.name = old_name;
+      if (error != EEXIST) break;
+    }
+    if (LeftoverKind(std::string_view(backup.second.name).substr(file_name.size())) ==
+        Leftover::kOld) {
+      return true;
+    }
+  }
+  Discard(folder, backup.second);
+  return false;
+}
+
+// A second name of the old file (held by `old`) in the backup's folder, with
+// the mark of replaced contents. Made from the open file itself, never from
+// its name, which someone may have given to another file since it was
+// checked. Only a file of the saving user is linked: another user's file
+// linked as our backup would stay theirs, to rewrite or, in a shared
+// folder, to swap for something else under the backup's name.
 bool LinkOld(const Found& old, Backup& backup) {
   if (old.info.st_uid != geteuid()) return false;
   const std::string self = "/proc/self/fd/" + std::to_string(old.file.Get());
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    std::string candidate = TemporaryName(old.name);
+    std::string candidate = old.name + std::string(kOldMark) + NewTag();
     if (linkat(AT_FDCWD, self.c_str(), backup.folder.Get(), candidate.c_str(), AT_SYMLINK_FOLLOW) ==
         0) {
       backup.second.name = std::move(candidate);
@@ -499,62 +524,259 @@ bool LinkOld(const Found& old, Backup& backup) {
   return false;
 }
 
-// A copy of the old file, open for reading at `contents`, in the backup's
-// folder. Only a file the load would read whole is copied: the backup of
-// a register need not be larger, and a huge file someone put there must
-// not make the save copy it.
-bool CopyOld(const Found& old, int contents, Backup& backup) {
-  if (contents < 0 || old.info.st_size > static_cast<off_t>(kDataFileReadLimit)) return false;
-  if (CreateNamed(backup.folder.Get(), old.name, backup.second) != 0) return false;
-  if (CopyInto(contents, backup.second.fd, kDataFileReadLimit) &&
-      TakeOver(backup.second.fd, old.info) == 0 && fsync(backup.second.fd) == 0) {
+// Makes ready the backup of the old file where the file system cannot
+// exchange two names: the old file gets a second name beside its backup
+// before the new file takes its place. False when there is nothing to do:
+// no backup may be made, or it is the old file already (a save cut short
+// after its backup).
+bool PrepareBackup(const Found& old, int contents, Backup& backup) {
+  if (!FindBackup(old, backup)) return false;
+  if (backup.place.file.Valid() && SameFile(backup.place.info, old.info)) return false;
+  return LinkOld(old, backup) || CopyReplaced(old.name, contents, old.info, backup);
+}
+
+// Flushes the backup's folder when it is not the data file's own, which
+// the save flushes last.
+void FlushBackupFolder(const Backup& backup, int directory) {
+  struct stat backup_folder;
+  struct stat file_folder;
+  if (fstat(backup.folder.Get(), &backup_folder) == 0 && fstat(directory, &file_folder) == 0 &&
+      !SameFile(backup_folder, file_folder)) {
+    fsync(backup.folder.Get());
+  }
+}
+
+// True when the two open files hold the same bytes (as far as a load reads).
+bool SameBytes(int a, int b) {
+  std::string first;
+  std::string second;
+  return ReadFromStart(a, kDataFileReadLimit + 1, first) &&
+         ReadFromStart(b, kDataFileReadLimit + 1, second) && first == second;
+}
+
+// A version that stood at the data file's name and was replaced, now under
+// `held`, a name of ours in the data file's folder (open at `fd`, locked).
+// It becomes the backup by the backup rule: unless this run wrote it, it is
+// the newest version the run did not write. It loses its name only once it
+// is the backup, or a copy of it is (another user's file is copied, so that
+// the backup is ours), or when this run wrote it; where no backup may be
+// made it keeps its name, and the next save tries again.
+void KeepReplaced(const std::string& key, int directory, const std::string& held, int fd,
+                  Backup& backup) {
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !StillNamed(directory, held, fd)) return;
+  const auto drop = [&] { unlinkat(directory, held.c_str(), 0); };
+  if (WrittenByThisRun(key, fd)) return drop();
+  if (backup.place.file.Valid() && SameFile(backup.place.info, info)) return drop();
+  const int folder = backup.folder.Get();
+  const bool ours = info.st_uid == geteuid();
+  bool kept = ours && RenameOver(directory, held, folder, backup.place.name);
+  const std::string file_name = held.substr(0, held.size() - kOldMark.size() - kTagLetters);
+  if (!kept && CopyReplaced(file_name, fd, info, backup)) {
+    kept = RenameOver(folder, backup.second.name, folder, backup.place.name);
+    if (kept) {
+      backup.second.name.clear();
+      drop();
+    }
+    Discard(folder, backup.second);
+  }
+  // Another user's file that cannot be copied is better the backup itself
+  // than lost.
+  if (!kept && !ours) RenameOver(directory, held, folder, backup.place.name);
+  FlushBackupFolder(backup, directory);
+}
+
+// Which leftovers of interrupted saves of `name` lie in the folder.
+std::vector<std::string> Leftovers(int directory, const std::string& name, Leftover kind) {
+  std::vector<std::string> found;
+  const int listing = dup(directory);
+  if (listing < 0) return found;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    close(listing);
+    return found;
+  }
+  rewinddir(entries);
+  while (const dirent* entry = readdir(entries)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name.size() > name.size() && entry_name.substr(0, name.size()) == name &&
+        LeftoverKind(entry_name.substr(name.size())) == kind) {
+      found.emplace_back(entry_name);
+    }
+  }
+  closedir(entries);
+  return found;
+}
+
+// True when the leftover of replaced contents at `fd` is no version of its
+// own: the new file of a save cut short before its exchange (the same file
+// as the new contents' name with its tag), or what the data file still
+// holds.
+bool NothingToKeep(const Found& file, int directory, const std::string& held, int fd) {
+  struct stat info;
+  struct stat other;
+  if (fstat(fd, &info) != 0) return false;
+  std::string new_name = held;
+  new_name.replace(file.name.size(), kOldMark.size(), kNewMark);
+  if (fstatat(directory, new_name.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
+      SameFile(info, other)) {
     return true;
   }
-  Discard(backup.folder.Get(), backup.second);
-  return false;
+  if (!file.file.Valid()) return false;
+  if (SameFile(info, file.info)) return true;
+  const Descriptor current(OpenFound(file, O_RDONLY));
+  return current.Valid() && SameBytes(fd, current.Get());
 }
 
-// Makes ready the backup of the old file: file.bak, or the file that name
-// leads to by the same rules as the data file itself, gets it once the new
-// file is in place. False when there is nothing to do: that name may not
-// be replaced (a link that may not be followed, a device, a folder ...),
-// or it is the old file already (a save cut short after its backup).
-bool PrepareBackup(const Found& old, int contents, Backup& backup) {
-  if (Find(old.folder.Get(), old.name + std::string(kBackupSuffix), backup.place) != 0) {
-    return false;
+// Completes what interrupted saves of the file left in its folder: a
+// version they replaced becomes the backup by the backup rule, the oldest
+// first, never removed while it may be all that is left of it; new
+// contents that never took the file's place go. Only the saving user's
+// files that no running save holds are touched.
+void CompleteLeftovers(const Found& file, const std::string& key, int directory) {
+  std::vector<std::pair<struct timespec, std::string>> replaced;
+  for (std::string& name : Leftovers(directory, file.name, Leftover::kOld)) {
+    struct stat info;
+    if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      replaced.emplace_back(info.st_mtim, std::move(name));
+    }
   }
-  if (backup.place.file.Valid() &&
-      (!S_ISREG(backup.place.info.st_mode) || SameFile(backup.place.info, old.info))) {
-    return false;
+  std::sort(replaced.begin(), replaced.end(), [](const auto& a, const auto& b) {
+    return std::tie(a.first.tv_sec, a.first.tv_nsec) < std::tie(b.first.tv_sec, b.first.tv_nsec);
+  });
+  for (const auto& [time, name] : replaced) {
+    const Descriptor fd(OpenToLock(directory, name));
+    struct stat info;
+    if (!fd.Valid() || fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_uid != geteuid() || flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+      continue;
+    }
+    Backup backup;
+    if (NothingToKeep(file, directory, name, fd.Get())) {
+      if (StillNamed(directory, name, fd.Get())) unlinkat(directory, name.c_str(), 0);
+    } else if (FindBackup(file, backup)) {
+      KeepReplaced(key, directory, name, fd.Get(), backup);
+    }
   }
-  backup.folder.Reset(openat(backup.place.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!backup.folder.Valid()) return false;
-  return LinkOld(old, backup) || CopyOld(old, contents, backup);
+  for (const std::string& name : Leftovers(directory, file.name, Leftover::kNew)) {
+    RemoveLeftover(directory, name);
+  }
 }
 
-// Gives the prepared backup its name. A rename between two names of one
-// file (another save made the same backup at the same moment) does
-// nothing: the temporary name then goes.
-void FinishBackup(Backup& backup) {
-  struct stat left;
-  const int folder = backup.folder.Get();
-  if (renameat(folder, backup.second.name.c_str(), folder, backup.place.name.c_str()) == 0 &&
-      fstatat(folder, backup.second.name.c_str(), &left, AT_SYMLINK_NOFOLLOW) != 0) {
-    backup.second.name.clear();
-  }
-}
-
-// Puts the named temporary in place of `name`. The descriptor is closed
-// first, so that a late write error still keeps the old file, but a
-// duplicate keeps the lock until the rename is done.
-int PutInPlace(int directory, const std::string& name, Temporary& temporary) {
+// Closes the new file before it takes its place, so that a late write
+// error still keeps the old file; a duplicate keeps its lock meanwhile.
+int CloseKeepingLock(Temporary& temporary) {
   const int lock = dup(temporary.fd);
   const int closed = close(temporary.fd);
   temporary.fd = lock;
-  if (closed != 0) return errno;
-  if (renameat(directory, temporary.name.c_str(), directory, name.c_str()) != 0) return errno;
+  return closed == 0 ? 0 : errno;
+}
+
+// The new file takes the place of `name` in one step with whatever stands
+// there at that instant, which then has `replaced`, a name of replaced
+// contents. The new file gets that name before the exchange (a second
+// name of it): a save cut short before the exchange leaves two names of
+// one file, one cut short after it a version to keep; the cleanup of the
+// next save tells the two apart. kCannotExchange where the file system
+// cannot exchange names or make the second name.
+constexpr int kCannotExchange = -1000;
+
+int Exchange(int directory, const std::string& name, Temporary& temporary, std::string& replaced) {
+  const std::string tag = temporary.name.substr(name.size() + kNewMark.size());
+  const std::string second = name + std::string(kOldMark) + tag;
+  if (linkat(directory, temporary.name.c_str(), directory, second.c_str(), 0) != 0) {
+    return kCannotExchange;
+  }
+  int error = CloseKeepingLock(temporary);
+  for (int attempt = 0; error == 0; ++attempt) {
+    if (renameat2(directory, second.c_str(), directory, name.c_str(), RENAME_EXCHANGE) == 0) {
+      replaced = second;
+      break;
+    }
+    error = errno;
+    if (error != ENOENT || attempt == kNameAttempts) break;
+    // Nothing stands there now; should something come meanwhile, the
+    // exchange is made with it.
+    error = RenameNoReplace(directory, second, directory, name);
+    if (error != EEXIST) break;
+    error = 0;
+  }
+  if (error != 0) {
+    unlinkat(directory, second.c_str(), 0);
+    return Unsupported(error) ? kCannotExchange : error;
+  }
+  unlinkat(directory, temporary.name.c_str(), 0);  // the new file's first name
   temporary.name.clear();
   return 0;
+}
+
+// Opens what has the name `held` in the folder, without following a link
+// or waiting on a pipe.
+int OpenHeld(int directory, const std::string& held) {
+  return openat(directory, held.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+// After the exchange: what was replaced becomes the backup by the backup
+// rule. Something that is no regular file (another program swapped it in)
+// is no version: it loses our name, and the old file the save checked,
+// still open at `contents`, is kept in its stead, as no one else kept it.
+void AfterExchange(const Found& file, const std::string& key, int directory, int contents,
+                   const std::string& replaced, Backup& backup, bool may_back_up) {
+  struct stat info;
+  // Gone already: another save's cleanup made it the backup.
+  if (fstatat(directory, replaced.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISREG(info.st_mode)) {
+    unlinkat(directory, replaced.c_str(), 0);
+    Backup checked;
+    if (contents >= 0 && !WrittenByThisRun(key, contents) &&
+        PrepareBackup(file, contents, checked) &&
+        RenameOver(checked.folder.Get(), checked.second.name, checked.folder.Get(),
+                   checked.place.name)) {
+      checked.second.name.clear();
+    }
+    Discard(checked.folder.Get(), checked.second);
+    return;
+  }
+  // A file this user may not read keeps its name: nothing is lost.
+  const Descriptor held(OpenHeld(directory, replaced));
+  if (!held.Valid()) return;
+  flock(held.Get(), LOCK_SH | LOCK_NB);
+  if (may_back_up) {
+    KeepReplaced(key, directory, replaced, held.Get(), backup);
+  } else if (file.file.Valid() && SameFile(info, file.info) &&
+             StillNamed(directory, replaced, held.Get())) {
+    // No backup may be made: the file the save checked goes, as it always
+    // has; a version another program put in place keeps its name.
+    unlinkat(directory, replaced.c_str(), 0);
+  }
+}
+
+// Puts the new file in place where names cannot be exchanged, as a plain
+// rename over the old file, whose backup is made ready before.
+int ReplaceByRename(const Found& file, const std::string& key, int directory, int contents,
+                    Temporary& temporary) {
+  Backup backup;
+  const bool keep = file.file.Valid() && !WrittenByThisRun(key, contents) &&
+                    PrepareBackup(file, contents, backup);
+  int error = CloseKeepingLock(temporary);
+  if (error == 0 &&
+      renameat(directory, temporary.name.c_str(), directory, file.name.c_str()) != 0) {
+    error = errno;
+  }
+  if (error == 0) {
+    temporary.name.clear();
+    // Only now that the new file is in place: a save that fails never
+    // makes the backup worse.
+    if (keep && RenameOver(backup.folder.Get(), backup.second.name, backup.folder.Get(),
+                           backup.place.name)) {
+      backup.second.name.clear();
+    }
+  }
+  if (keep) {
+    Discard(backup.folder.Get(), backup.second);
+    if (error == 0) FlushBackupFolder(backup, directory);
+  }
+  return error;
 }
 
 // Why a save may not replace what `info` describes, or 0: only a regular
@@ -572,7 +794,8 @@ int SaveInto(const Found& file, std::string_view bytes) {
   }
   Descriptor folder(openat(file.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder.Valid()) return errno;
-  RemoveLeftovers(folder.Get(), file.name);
+  const std::string key = FileKey(file);
+  CompleteLeftovers(file, key, folder.Get());
 
   // The old file open for reading, for its backup and to tell whether
   // this run wrote it; a shared lock on it while it has a temporary second
@@ -586,32 +809,21 @@ int SaveInto(const Found& file, std::string_view bytes) {
       error != 0) {
     return error;
   }
-  // The backup holds the newest register this run did not write: what
-  // the first save of a run replaces, or what another program wrote since.
-  // A file this run wrote is not kept, else two saves of a register loaded
-  // by mistake would leave no trace of the one before.
+  // Where the backup goes is settled before the exchange, as it was checked.
   Backup backup;
-  const bool keep = has_old && !WrittenByThisRun(file.info, contents.Get()) &&
-                    PrepareBackup(file, contents.Get(), backup);
-  int error = PutInPlace(folder.Get(), file.name, temporary);
-  if (error == 0) {
-    if (has_old) Forget(file.info);
-    Remember(temporary.fd, bytes);
-    // Only now that the new file is in place: a save that fails never
-    // makes the backup worse.
-    if (keep) FinishBackup(backup);
+  const bool may_back_up = FindBackup(file, backup);
+  std::string replaced;
+  int error = Exchange(folder.Get(), file.name, temporary, replaced);
+  if (error == kCannotExchange) {
+    error = ReplaceByRename(file, key, folder.Get(), contents.Get(), temporary);
+  } else if (error == 0 && !replaced.empty()) {
+    AfterExchange(file, key, folder.Get(), contents.Get(), replaced, backup, may_back_up);
   }
-  if (keep) Discard(backup.folder.Get(), backup.second);
   Discard(folder.Get(), temporary);
   if (error != 0) return error;
+  RememberWritten(key, bytes);
   // Makes the renames durable. The new file is in place by now, so a
   // failure here cannot be undone and is not reported.
-  struct stat backup_folder;
-  struct stat file_folder;
-  if (keep && fstat(backup.folder.Get(), &backup_folder) == 0 &&
-      fstat(folder.Get(), &file_folder) == 0 && !SameFile(backup_folder, file_folder)) {
-    fsync(backup.folder.Get());
-  }
   fsync(folder.Get());
   return 0;
 }

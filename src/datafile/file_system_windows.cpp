@@ -5,30 +5,22 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
+#include "datafile/save_rules.h"
 
 namespace datafile_os {
-namespace {
 
-// A save's own files sit next to the data file and are named after it, with
-// a mark and six letters or digits, as on other systems: the new contents
-// while they are written, the replaced contents while they become the
-// backup.
-constexpr std::wstring_view kNewMarker = L".zoo-save-";
-constexpr std::wstring_view kOldMarker = L".zoo-old-";
-constexpr std::size_t kTagLetters = 6;
-
-int ErrnoOf(DWORD error) {
+int ErrnoOfSystemError(unsigned long error) {
   switch (error) {
     case ERROR_SUCCESS:
       return 0;
@@ -62,6 +54,12 @@ int ErrnoOf(DWORD error) {
   }
 }
 
+namespace {
+
+int ErrnoOf(DWORD error) {
+  return ErrnoOfSystemError(error);
+}
+
 int LastErrno() {
   return ErrnoOf(GetLastError());
 }
@@ -70,13 +68,17 @@ DWORD LastErrorOr(bool succeeded) {
   return succeeded ? ERROR_SUCCESS : GetLastError();
 }
 
+}  // namespace
+
 // Errors that another program's hold on a file gives, and that pass when it
 // lets go. A file on its way out (deleted while someone still has it open)
 // refuses all access until then.
-bool MayPassSoon(DWORD error) {
+bool MayPassSoon(unsigned long error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
          error == ERROR_ACCESS_DENIED;
 }
+
+namespace {
 
 // Other programs open a file for a moment: a virus scanner or a sync client
 // (OneDrive) looks at a file just after it was written, and a backup tool
@@ -189,26 +191,13 @@ bool WriteAll(HANDLE file, std::string_view bytes) {
   return true;
 }
 
-// Names differ only in case on Windows, so the tag is made of lower-case
-// letters and digits; CreateOwnFile tries again when one is taken.
-std::wstring Tag() {
-  constexpr std::wstring_view kAlphabet = L"abcdefghijklmnopqrstuvwxyz0123456789";
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t value = (static_cast<std::uint64_t>(GetCurrentProcessId()) << 40) ^
-                        (GetTickCount64() * 0x9E3779B97F4A7C15u) ^
-                        (counter.fetch_add(1) * 0xBF58476D1CE4E5B9u);
-  std::wstring tag;
-  for (std::size_t i = 0; i < kTagLetters; ++i) {
-    tag += kAlphabet[value % kAlphabet.size()];
-    value /= kAlphabet.size();
-  }
-  return tag;
-}
-
-bool IsTag(std::wstring_view text) {
-  return text.size() == kTagLetters && std::all_of(text.begin(), text.end(), [](wchar_t c) {
-           return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-         });
+// A name of the program's own beside `path`, with `mark`.
+std::wstring OwnName(const std::wstring& path, std::string_view mark) {
+  std::wstring name = path;
+  name.append(mark.begin(), mark.end());
+  const std::string tag = NewTag();
+  name.append(tag.begin(), tag.end());
+  return name;
 }
 
 std::wstring FolderOf(const std::wstring& path) {
@@ -220,45 +209,21 @@ std::wstring FolderOf(const std::wstring& path) {
   return path.substr(0, slash + 1);
 }
 
-// True for the name of a file that a save of `file_name` made: the name, a
-// marker and a tag, nothing else. Replaced contents count only while the
-// file itself exists: otherwise they may be all that is left of it.
-bool IsOurLeftover(std::wstring_view name, std::wstring_view file_name, bool file_exists) {
+// What kind of file a save of `file_name` made `name` is: the name, a mark
+// and a tag, nothing else.
+Leftover LeftoverOf(std::wstring_view name, std::wstring_view file_name) {
   if (name.size() <= file_name.size() ||
       CompareStringOrdinal(name.data(), static_cast<int>(file_name.size()), file_name.data(),
                            static_cast<int>(file_name.size()), TRUE) != CSTR_EQUAL) {
-    return false;
+    return Leftover::kNone;
   }
-  const std::wstring_view rest = name.substr(file_name.size());
-  const auto marked = [rest](std::wstring_view marker) {
-    return rest.substr(0, marker.size()) == marker && IsTag(rest.substr(marker.size()));
-  };
-  return marked(kNewMarker) || (file_exists && marked(kOldMarker));
-}
-
-// Removes what saves of the same file left behind when they were cut short.
-// A file another save still holds open cannot be deleted and stays.
-void RemoveLeftovers(const std::wstring& path, bool file_exists) {
-  const std::wstring folder = FolderOf(path);
-  const std::wstring file_name = path.substr(folder.size());
-  WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        IsOurLeftover(found.cFileName, file_name, file_exists)) {
-      DeleteFileW((folder + found.cFileName).c_str());
-    }
-  } while (FindNextFileW(search, &found) != 0);
-  FindClose(search);
+  return LeftoverKind(name.substr(file_name.size()));
 }
 
 // Creates a file of our own next to `path`, with a name no file has yet.
-HANDLE CreateOwnFile(const std::wstring& path, std::wstring_view marker, std::wstring& name) {
+HANDLE CreateOwnFile(const std::wstring& path, std::string_view mark, std::wstring& name) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    name = path;
-    name += marker;
-    name += Tag();
+    name = OwnName(path, mark);
     // No sharing: another save cannot remove it while it is being written.
     const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -270,7 +235,7 @@ HANDLE CreateOwnFile(const std::wstring& path, std::wstring_view marker, std::ws
 
 // Writes the whole contents to a new file of our own and flushes it to disk.
 int WriteNewFile(const std::wstring& path, std::string_view bytes, std::wstring& name) {
-  Handle file(CreateOwnFile(path, kNewMarker, name));
+  Handle file(CreateOwnFile(path, kNewMark, name));
   if (!file.Valid()) return LastErrno();
   int error = 0;
   if (!WriteAll(file.Get(), bytes) || FlushFileBuffers(file.Get()) == 0) error = LastErrno();
@@ -283,32 +248,27 @@ int WriteNewFile(const std::wstring& path, std::string_view bytes, std::wstring&
 // keep them there, so that it never has to overwrite an existing backup, and
 // they move on to the real backup name once the new file is in place.
 int ReserveOldName(const std::wstring& path, std::wstring& name) {
-  Handle file(CreateOwnFile(path, kOldMarker, name));
+  Handle file(CreateOwnFile(path, kOldMark, name));
   if (!file.Valid()) return LastErrno();
   file.Close();
   if (DeleteFileW(name.c_str()) == 0) return LastErrno();
   return 0;
 }
 
-// The files this run of the program put in place, each as it was then, so
-// that a later save can tell its own file from one another program wrote
-// since: the same file (volume and file id), size and time, and the very
-// bytes. The newest few are enough: the program saves to one file.
-struct Written {
-  DWORD volume;
-  DWORD index_high;
-  DWORD index_low;
-  DWORD size_high;
-  DWORD size_low;
-  FILETIME modified;
-  std::string bytes;
-};
-constexpr std::size_t kWrittenKept = 8;
-std::deque<Written> written_files;
-
-bool SameAs(const Written& w, const BY_HANDLE_FILE_INFORMATION& info) {
-  return w.volume == info.dwVolumeSerialNumber && w.index_high == info.nFileIndexHigh &&
-         w.index_low == info.nFileIndexLow;
+// The name the backup rule knows the file by: its full path, in capitals,
+// since names that differ only in case are one name here.
+std::string FileKey(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length >= full.size()) {
+    full.resize(length);
+    length = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  }
+  full.resize(length < full.size() ? length : 0);
+  if (full.empty()) full = path;
+  CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+  return {reinterpret_cast<const char*>(full.data()), full.size() * sizeof(wchar_t)};
 }
 
 // Opens the file at `path` to look at it, letting others do anything with it
@@ -325,39 +285,79 @@ HANDLE OpenToLook(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info) {
   return file;
 }
 
-// True when the file at `path` is one a save of this run put in place,
-// unchanged since.
-bool WrittenByThisRun(const std::wstring& path) {
+// Reads the start of the file at `path`; false when it cannot be read.
+bool ReadStartOf(const std::wstring& path, std::size_t limit, std::string& bytes) {
   BY_HANDLE_FILE_INFORMATION info;
   Handle file(OpenToLook(path, info));
-  if (!file.Valid()) return false;
-  for (const Written& w : written_files) {
-    if (!SameAs(w, info)) continue;
-    if (w.size_high != info.nFileSizeHigh || w.size_low != info.nFileSizeLow ||
-        CompareFileTime(&w.modified, &info.ftLastWriteTime) != 0) {
-      return false;
-    }
-    std::string bytes;
-    return ReadUpTo(file.Get(), w.bytes.size() + 1, bytes) == 0 && bytes == w.bytes;
-  }
-  return false;
+  return file.Valid() && ReadUpTo(file.Get(), limit, bytes) == ERROR_SUCCESS;
 }
 
-void Remember(const std::wstring& path, std::string_view bytes) {
-  BY_HANDLE_FILE_INFORMATION info;
-  Handle file(OpenToLook(path, info));
-  if (!file.Valid()) return;
-  std::erase_if(written_files, [&](const Written& w) { return SameAs(w, info); });
-  written_files.push_back({info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow,
-                           info.nFileSizeHigh, info.nFileSizeLow, info.ftLastWriteTime,
-                           std::string(bytes)});
-  if (written_files.size() > kWrittenKept) written_files.pop_front();
+// True when the file at `path` holds what this run last put in place as
+// the file `key` names.
+bool WrittenByThisRun(const std::wstring& path, const std::string& key) {
+  return datafile_os::WrittenByThisRun(
+      key, [&](std::size_t limit, std::string& bytes) { return ReadStartOf(path, limit, bytes); });
 }
+
+// Replaced contents, at `held`, become the backup of `path` by the backup
+// rule: unless this run wrote them, they are the newest version it did not
+// write. Where they cannot be moved there they keep their name, unless
+// `drop_if_stuck`.
+void KeepReplaced(const std::wstring& path, const std::wstring& held, bool drop_if_stuck) {
+  const std::wstring backup = path + L".bak";
+  if (WrittenByThisRun(held, FileKey(path)) ||
+      (MoveFileExW(held.c_str(), backup.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0 &&
+       drop_if_stuck)) {
+    DeleteFileW(held.c_str());
+  }
+}
+
+// Completes what saves of the same file left behind when they were cut
+// short: new contents that never took the file's place go; replaced
+// contents become the backup by the backup rule, the oldest first, unless
+// they are what the file still holds or hold nothing (a name reserved for
+// them and not yet used). While the file itself is missing they stay, as
+// they may be all that is left of it. A file another save still holds open
+// cannot be deleted or moved and stays.
+void CompleteLeftovers(const std::wstring& path, bool file_exists) {
+  const std::wstring folder = FolderOf(path);
+  const std::wstring file_name = path.substr(folder.size());
+  std::vector<std::pair<ULONGLONG, std::wstring>> replaced;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L".zoo-*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+    const Leftover kind = LeftoverOf(found.cFileName, file_name);
+    if (kind == Leftover::kNew) DeleteFileW((folder + found.cFileName).c_str());
+    if (kind == Leftover::kOld && file_exists) {
+      const ULONGLONG time = (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) |
+                             found.ftLastWriteTime.dwLowDateTime;
+      replaced.emplace_back(time, folder + found.cFileName);
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  std::sort(replaced.begin(), replaced.end());
+  for (const auto& [time, held] : replaced) {
+    std::string kept;
+    std::string current;
+    if (!ReadStartOf(held, kDataFileReadLimit + 1, kept)) continue;
+    if (kept.empty() || (ReadStartOf(path, kDataFileReadLimit + 1, current) && current == kept)) {
+      DeleteFileW(held.c_str());
+    } else {
+      KeepReplaced(path, held, false);
+    }
+  }
+}
+
+}  // namespace
 
 // ReplaceFileW says only that it could not remove or move one of the two
 // files. Whether another program holds one of them is asked of the files
 // themselves, so that such a hold is waited for like any other.
-DWORD CauseOfReplaceFailure(DWORD error, const std::wstring& path, const std::wstring& new_name) {
+unsigned long CauseOfReplaceFailure(unsigned long error, const std::wstring& path,
+                                    const std::wstring& new_name) {
   if (error != ERROR_UNABLE_TO_REMOVE_REPLACED && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT &&
       error != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) {
     return error;
@@ -371,6 +371,8 @@ DWORD CauseOfReplaceFailure(DWORD error, const std::wstring& path, const std::ws
   }
   return error;
 }
+
+namespace {
 
 // One try at putting the new file over the old one, whose contents go to
 // `old_name`. When it fails, both files are as they were before it.
@@ -392,20 +394,15 @@ DWORD PutInPlace(const std::wstring& path, const std::wstring& new_name,
   return CauseOfReplaceFailure(error, path, new_name);
 }
 
-// Puts the new file over the old one. The old contents end up as `path`
-// + ".bak" where that can be done and `keep` says so (the backup holds the
-// newest file this run did not write); nothing else depends on it.
-int ReplaceOld(const std::wstring& path, const std::wstring& new_name, bool keep,
-               Patience& patience) {
+// Puts the new file over the old one. What the file held at that instant
+// goes to `path` + ".bak" by the backup rule where that can be done;
+// nothing else depends on it.
+int ReplaceOld(const std::wstring& path, const std::wstring& new_name, Patience& patience) {
   std::wstring old_name;
   if (const int error = ReserveOldName(path, old_name); error != 0) return error;
   const DWORD error = patience.Retry([&] { return PutInPlace(path, new_name, old_name); });
   if (error != ERROR_SUCCESS) return ErrnoOf(error);
-  const std::wstring backup = path + L".bak";
-  if (!keep || MoveFileExW(old_name.c_str(), backup.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
-    DeleteFileW(old_name.c_str());
-  }
+  KeepReplaced(path, old_name, true);
   return 0;
 }
 
@@ -453,21 +450,25 @@ int SaveFile(const char* path, std::string_view bytes) {
   bool exists = false;
   if (const int error = TargetError(target, exists); error != 0) return error;
 
-  RemoveLeftovers(target, exists);
+  CompleteLeftovers(target, exists);
   std::wstring new_name;
   if (const int error = WriteNewFile(target, bytes, new_name); error != 0) return error;
 
   // The new file itself may be looked at by a scanner the moment it is
-  // closed, so giving it its name waits for holds as replacing does.
+  // closed, so giving it its name waits for holds as replacing does. A
+  // file another program puts in place meanwhile is replaced as the old
+  // one would have been, never written over.
   Patience patience;
-  int error = 0;
-  if (exists) {
-    error = ReplaceOld(target, new_name, !WrittenByThisRun(target), patience);
-  } else {
-    error = ErrnoOf(patience.Retry([&] {
-      return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(),
-                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0);
-    }));
+  DWORD moved = ERROR_FILE_EXISTS;
+  if (!exists) {
+    moved = patience.Retry([&] {
+      return LastErrorOr(MoveFileExW(new_name.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) !=
+                         0);
+    });
+  }
+  int error = ErrnoOf(moved);
+  if (moved == ERROR_FILE_EXISTS || moved == ERROR_ALREADY_EXISTS) {
+    error = ReplaceOld(target, new_name, patience);
   }
   // What is left of a failed save goes, once a scanner that looks at it
   // lets go; the wait above may have used up the time already.
@@ -475,7 +476,7 @@ int SaveFile(const char* path, std::string_view bytes) {
     Patience().Retry([&] { return LastErrorOr(DeleteFileW(new_name.c_str()) != 0); });
     return error;
   }
-  Remember(target, bytes);
+  RememberWritten(FileKey(target), bytes);
   return 0;
 }
 

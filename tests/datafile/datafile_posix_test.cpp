@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -115,6 +116,18 @@ class Save : public DataFileFolder, public ::testing::WithParamInterface<bool> {
   }
 
   DataFileResult SaveTable() { return WriteDataFile(table, path.c_str()); }
+
+  // Runs `body` where the file system exchanges two names in one step and
+  // where it cannot, each time in a folder that holds only the old file.
+  void BothWays(const std::function<void()>& body) {
+    for (const bool exchange : {true, false}) {
+      SCOPED_TRACE(exchange ? "exchange" : "rename");
+      for (const std::string& entry : Entries()) fs::remove(directory / entry);
+      Put(path, "old\r\n");
+      system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+      body();
+    }
+  }
 };
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, Save, ::testing::Values(true, false),
@@ -294,6 +307,52 @@ TEST_P(Save, KeepsTheReplacedFileAsBackup) {
   }
 }
 
+// The run knows its own file by its bytes alone. Whatever touches the file
+// it wrote without changing a byte (a new time, an equal copy put in place
+// by rename, a time set back, a new inode number with the old times) leaves
+// it the run's own: the next save keeps the register found at start in the
+// backup instead of pushing it out with the run's own file.
+TEST_P(Save, KnowsItsOwnFileByItsBytesAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& file)> touch;
+  };
+  const auto copy_in_place = [](const std::string& file, bool keep_times) {
+    const std::string copy = file + ".copy";
+    fs::copy_file(file, copy);
+    if (keep_times) fs::last_write_time(copy, fs::last_write_time(file));
+    ASSERT_EQ(rename(copy.c_str(), file.c_str()), 0);
+  };
+  const auto set_time = [](const std::string& file, std::time_t seconds) {
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  };
+  const Case cases[] = {
+      {"touch", [&](const std::string& file) { set_time(file, std::time(nullptr) + 5); }},
+      {"equal copy put in place by rename",
+       [&](const std::string& file) { copy_in_place(file, false); }},
+      {"time set back", [&](const std::string& file) { set_time(file, 1000000000); }},
+      {"new inode, same times", [&](const std::string& file) { copy_in_place(file, true); }},
+  };
+  const std::string at_start = "7\r\nthe register found at start\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path, at_start);
+    table.Count = 2;
+    ASSERT_TRUE(SaveTable().ok);
+    ASSERT_EQ(Contents(path + ".bak"), at_start);
+    c.touch(path);
+    ASSERT_EQ(Contents(path), FormatDataFile(table));
+
+    table.Count = 3;
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), at_start);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
 // A backup that cannot be made does not stop the save.
 TEST_P(Save, GoesAheadWhenNoBackupCanBeMade) {
   Put(path, "old\r\n");
@@ -375,8 +434,8 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     const char* call;
     int error;
   };
-  const Case cases[] = {{"fsync", EIO},      {"write", ENOSPC},  {"close", EIO},
-                        {"renameat", EROFS}, {"linkat", EMLINK}, {"fchown", EPERM}};
+  const Case cases[] = {{"fsync", EIO},     {"write", ENOSPC}, {"close", EIO}, {"renameat", EROFS},
+                        {"linkat", EMLINK}, {"fchown", EPERM}, {"fchmod", EIO}};
   const std::string old_bytes = "old register\r\n";
   const std::string old_backup = "old backup\r\n";
   for (const Case& c : cases) {
@@ -401,6 +460,23 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     EXPECT_EQ(Contents(path + ".bak"), old_backup);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}))
         << "a temporary was left";
+  }
+}
+
+// A file system that keeps no permissions (FAT or exFAT, through FUSE as
+// well) refuses to change a file's mode: the save goes on without it.
+TEST_P(Save, SavesWhereTheFileSystemKeepsNoPermissions) {
+  for (const int error : {ENOSYS, ENOTSUP, EOPNOTSUPP, EPERM}) {
+    SCOPED_TRACE(std::strerror(error));
+    Put(path, "old\r\n");
+    fs::remove(path + ".bak");
+    system_call_faults::FailEvery("fchmod", error);
+    const DataFileResult saved = SaveTable();
+    system_call_faults::FailEvery("", 0);
+    ASSERT_TRUE(saved.ok) << saved.error;
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   }
 }
 
@@ -452,20 +528,31 @@ TEST_P(Save, KeepsTheGroupOfASharedFileItMayNotKeepTheOwnerOf) {
   if (getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(chown(directory.c_str(), 0, kSharedGroup), 0);
   ASSERT_EQ(chmod(directory.c_str(), 0775), 0);
-  for (const mode_t mode : {0664, 0660, 02770}) {
-    SCOPED_TRACE(mode);
-    Put(path, "old\r\n");
-    ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
-    ASSERT_EQ(chmod(path.c_str(), mode), 0);
-    ASSERT_TRUE(AsOrdinaryUser([&] { return Reported("the save", SaveTable(), 0); }));
-    EXPECT_EQ(OwnerOf(path).user, kUser);
-    EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
-    EXPECT_EQ(Mode(path), mode);
-    EXPECT_EQ(Contents(path), FormatDataFile(table));
-    // A link to the old file, or a copy where the system refuses the link
-    // (to a set-group-ID program, say): the group stays either way.
-    EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
-    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+  for (const bool exchange : {true, false}) {
+    for (const mode_t mode : {0664, 0660, 02770}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (exchange ? "exchange, " : "rename, ") << std::oct << mode);
+      fs::remove(path + ".bak");
+      Put(path, "old\r\n");
+      ASSERT_EQ(chown(path.c_str(), kColleague, kSharedGroup), 0);
+      ASSERT_EQ(chmod(path.c_str(), mode), 0);
+      ASSERT_TRUE(AsOrdinaryUser([&] {
+        system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+        return Reported("the save", SaveTable(), 0);
+      }));
+      EXPECT_EQ(OwnerOf(path).user, kUser);
+      EXPECT_EQ(OwnerOf(path).group, kSharedGroup);
+      EXPECT_EQ(Mode(path), mode);
+      EXPECT_EQ(Contents(path), FormatDataFile(table));
+      // The backup is a copy of the colleague's file, the saving user's own
+      // with the file's group: the colleague's file itself (moved or linked
+      // as the backup, which the system allows to anyone who may read and
+      // write it) would stay the colleague's to rewrite.
+      EXPECT_EQ(OwnerOf(path + ".bak").user, kUser);
+      EXPECT_EQ(OwnerOf(path + ".bak").group, kSharedGroup);
+      EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+    }
   }
 }
 
@@ -546,6 +633,15 @@ bool KillSaveAt(const ZooTable& table, const std::string& path, int kill_at) {
   }
 }
 
+// A save killed anywhere leaves the old file or the whole new one, and
+// loses nothing: what it replaced, left under a name of its own when the
+// kill came between the new file taking its place and the backup, is
+// completed into the backup by the next save. The test's process writes the
+// new register first, so that the killed save (a child, which shares what
+// the run wrote) and the save after it both know that file as the run's
+// own: the backup then holds the replaced register only if the cut-short
+// step is completed. Both where names can be exchanged and where they
+// cannot.
 TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
   const std::string old_bytes = "old register\r\n";
   const std::string old_backup = "old backup\r\n";
@@ -553,27 +649,32 @@ TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
   ZooTable next;
   next.LoadInitialRecords();
   next.Count = 3;
-  int kill_at = 1;
-  for (; kill_at < 5000; ++kill_at) {
-    SCOPED_TRACE("killed at system call " + std::to_string(kill_at));
-    for (const std::string& entry : Entries()) fs::remove(directory / entry);
-    Put(path, old_bytes);
-    Put(path + ".bak", old_backup);
-    if (!KillSaveAt(table, path, kill_at)) break;
+  for (const bool exchange : {true, false}) {
+    SCOPED_TRACE(exchange ? "exchange" : "rename");
+    system_call_faults::FailEvery(exchange ? "" : "renameat2", EINVAL);
+    int kill_at = 1;
+    for (; kill_at < 5000; ++kill_at) {
+      SCOPED_TRACE("killed at system call " + std::to_string(kill_at));
+      for (const std::string& entry : Entries()) fs::remove(directory / entry);
+      ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+      Put(path, old_bytes);
+      Put(path + ".bak", old_backup);
+      if (!KillSaveAt(table, path, kill_at)) break;
 
-    const std::string after = Contents(path);
-    ASSERT_TRUE(after == old_bytes || after == new_bytes) << after;
-    const std::string backup = Contents(path + ".bak");
-    ASSERT_TRUE(backup == old_backup || backup == old_bytes) << backup;
+      const std::string after = Contents(path);
+      ASSERT_TRUE(after == old_bytes || after == new_bytes) << after;
+      const std::string backup = Contents(path + ".bak");
+      ASSERT_TRUE(backup == old_backup || backup == old_bytes) << backup;
 
-    ASSERT_TRUE(WriteDataFile(next, path.c_str()).ok);
-    ASSERT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
-    EXPECT_EQ(Contents(path + ".bak"), after);
+      ASSERT_TRUE(WriteDataFile(next, path.c_str()).ok);
+      ASSERT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+      EXPECT_EQ(Contents(path + ".bak"), old_bytes);
+    }
+    EXPECT_GT(kill_at, 10) << "the save made hardly any system calls";
+    EXPECT_LT(kill_at, 5000) << "the save never ended";
+    EXPECT_EQ(Contents(path), new_bytes);
+    EXPECT_EQ(Contents(path + ".bak"), old_bytes);
   }
-  EXPECT_GT(kill_at, 10) << "the save made hardly any system calls";
-  EXPECT_LT(kill_at, 5000) << "the save never ended";
-  EXPECT_EQ(Contents(path), new_bytes);
-  EXPECT_EQ(Contents(path + ".bak"), old_bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -677,23 +778,88 @@ TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
   }
 }
 
-// Two saves at once can both link the old file under a temporary name and
-// rename it to the backup; the second rename, between two names of one
-// file, does nothing. Its temporary name must not stay behind.
+// Two saves at once can both give the replaced file a name of their own
+// and rename it to the backup; the second rename, between two names of one
+// file, does nothing. Its name must not stay behind. Where names can be
+// exchanged and where they cannot.
 TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
-  Put(path, "old\r\n");
-  Hooks hooks;
-  system_call_faults::BeforeRename([&](const char* from, const char* to) {
-    if (std::string_view(to) != "dannie.txt.bak") return;
-    // The other save's rename, just before this one.
-    const std::string other = (directory / "other-save").string();
-    link(path.c_str(), other.c_str());
-    rename(other.c_str(), (path + ".bak").c_str());
-    static_cast<void>(from);
+  BothWays([&] {
+    Hooks hooks;
+    int renames = 0;
+    system_call_faults::BeforeRename([&](const char* from, const char* to) {
+      if (std::string_view(to) != "dannie.txt.bak") return;
+      ++renames;
+      // The other save's rename of the same file, just before this one.
+      const std::string other = (directory / "other-save").string();
+      ASSERT_EQ(link((directory / from).c_str(), other.c_str()), 0);
+      ASSERT_EQ(rename(other.c_str(), (path + ".bak").c_str()), 0);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(renames, 1);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   });
-  ASSERT_TRUE(SaveTable().ok);
-  EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+}
+
+// While the replaced file has a name of the save's own, on its way to the
+// backup, the save holds its lock: the cleanup of another save, which
+// takes only what no one holds, must not take it meanwhile.
+TEST_P(Save, HoldsTheLockOfTheReplacedFileOnItsWayToTheBackup) {
+  BothWays([&] {
+    Hooks hooks;
+    int checked = 0;
+    system_call_faults::BeforeRename([&](const char* from, const char* to) {
+      if (std::string_view(to) != "dannie.txt.bak") return;
+      ++checked;
+      EXPECT_EQ(Contents(directory / from), "old\r\n");
+      const int fd = open((directory / from).c_str(), O_RDONLY | O_CLOEXEC);
+      EXPECT_GE(fd, 0) << from;
+      EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0) << "no one holds the lock of " << from;
+      close(fd);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_EQ(checked, 1);
+    EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
+  });
+}
+
+// Another program renames its own version over dannie.txt while the save
+// runs, right before the new file takes the name (forced here at that
+// instant): the version it put there is what the save replaces, and it
+// ends in the backup, not lost. Also when there was no file at the start,
+// and when the version comes between the save finding the name empty and
+// taking it.
+TEST_P(Save, KeepsAVersionPutInPlaceDuringTheSave) {
+  struct Case {
+    const char* what;
+    bool old_file;
+    int at_rename;  // the rename to dannie.txt before which it comes
+  };
+  const Case cases[] = {
+      {"over the old file", true, 1},
+      {"where there was none", false, 1},
+      {"after the save found the name empty", false, 2},
+  };
+  const std::string theirs = "1\r\n1\r\ntheirs\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    if (c.old_file) Put(path, "old\r\n");
+    Hooks hooks;
+    int renames = 0;
+    system_call_faults::BeforeRename([&](const char*, const char* to) {
+      if (std::string_view(to) != "dannie.txt" || ++renames != c.at_rename) return;
+      const std::string version = (directory / "their-version").string();
+      Put(version, theirs);
+      ASSERT_EQ(rename(version.c_str(), path.c_str()), 0);
+    });
+    ASSERT_TRUE(SaveTable().ok);
+    EXPECT_GE(renames, c.at_rename);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), theirs);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
 }
 
 // Runs `body` in a child process that is killed by SIGALRM after

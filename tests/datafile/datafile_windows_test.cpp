@@ -8,9 +8,11 @@
 #include <iostream>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/file_system.h"
 #include "datafile_test_support.h"
 
 namespace {
@@ -324,6 +326,47 @@ TEST_F(DataFile, BacksUpAFileChangedWithinItsTime) {
   EXPECT_EQ(Contents(path + ".bak"), changed);
 }
 
+// The run knows its own file by its bytes alone: a new time, a time set
+// back or an equal copy put in place (a new file id) leave it the run's own,
+// and the register found at start stays the backup.
+TEST_F(DataFile, KnowsItsOwnFileByItsBytesAlone) {
+  const auto set_time = [](const fs::path& file, ULONGLONG ticks) {
+    const HANDLE handle = CreateFileW(file.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+    const FILETIME time{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    EXPECT_NE(SetFileTime(handle, nullptr, nullptr, &time), 0);
+    CloseHandle(handle);
+  };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> touch;
+  } cases[] = {
+      {"touch", [&](const fs::path& file) { set_time(file, 134000000000000000ull); }},
+      {"time set back", [&](const fs::path& file) { set_time(file, 120000000000000000ull); }},
+      {"equal copy put in place",
+       [](const fs::path& file) {
+         const fs::path copy = file.wstring() + L".copy";
+         ASSERT_NE(CopyFileW(file.c_str(), copy.c_str(), TRUE), 0);
+         ASSERT_NE(MoveFileExW(copy.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path, kOldBytes);
+    table.Count = 2;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    c.touch(path);
+    ASSERT_EQ(Contents(path), FormatDataFile(table));
+    table.Count = 3;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), kOldBytes);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
 // A backup that cannot be written does not stop the save.
 TEST_F(DataFile, SavesWhenTheBackupCannotBeKept) {
   Put(path, kOldBytes);
@@ -365,6 +408,146 @@ TEST_F(DataFile, KeepsReplacedContentsWhileTheFileIsMissing) {
   Put(aside, kOldBytes);
   ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
   EXPECT_EQ(Contents(aside), kOldBytes);
+  EXPECT_EQ(Contents(path), FormatDataFile(table));
+}
+
+// A save cut short after the new file took its place leaves what it
+// replaced under a name of its own: the next save completes it into the
+// backup by the backup rule instead of removing it. A name reserved for
+// replaced contents and never used (an empty file) and replaced contents
+// equal to the file go.
+TEST_F(DataFile, CompletesWhatACutShortSaveReplacedIntoTheBackup) {
+  const struct {
+    const char* what;
+    std::string left;
+    bool completed;
+  } cases[] = {
+      {"a replaced register", kOldBytes, true},
+      {"a reserved name", "", false},
+      {"what the file holds", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    Put(path + ".bak", kOlderBytes);
+    table.Count = 2;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    const fs::path left = path + ".zoo-old-a1b2c3";
+    Put(left, std::string(c.what) == "what the file holds" ? Contents(path) : c.left);
+    // The file holds what this run wrote: only the leftover can change the
+    // backup.
+    table.Count = 3;
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    EXPECT_EQ(Contents(path), FormatDataFile(table));
+    EXPECT_EQ(Contents(path + ".bak"), c.completed ? c.left : kOlderBytes);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
+// Every Win32 error a save or load meets leaves as the value the windows
+// explain: another program's hold, of the whole file or of a locked part,
+// is "the file is open in another program", never an input/output error.
+TEST(WindowsErrors, LeaveAsTheValuesTheWindowsExplain) {
+  const struct {
+    DWORD error;
+    int expected;
+  } cases[] = {
+      {ERROR_SUCCESS, 0},
+      {ERROR_FILE_NOT_FOUND, ENOENT},
+      {ERROR_PATH_NOT_FOUND, ENOENT},
+      {ERROR_INVALID_NAME, ENOENT},
+      {ERROR_BAD_NETPATH, ENOENT},
+      {ERROR_SHARING_VIOLATION, kFileInUseError},
+      {ERROR_LOCK_VIOLATION, kFileInUseError},
+      {ERROR_ACCESS_DENIED, EACCES},
+      {ERROR_NETWORK_ACCESS_DENIED, EACCES},
+      {ERROR_DISK_FULL, ENOSPC},
+      {ERROR_HANDLE_DISK_FULL, ENOSPC},
+      {ERROR_WRITE_PROTECT, EROFS},
+      {ERROR_FILENAME_EXCED_RANGE, ENAMETOOLONG},
+      {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
+      {ERROR_OUTOFMEMORY, ENOMEM},
+      {ERROR_CRC, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(datafile_os::ErrnoOfSystemError(c.error), c.expected);
+  }
+  EXPECT_EQ(FailureReason(datafile_os::ErrnoOfSystemError(ERROR_LOCK_VIOLATION)),
+            "файл открыт другой программой");
+}
+
+// Another program's hold of a moment (a virus scanner, a sync client) or a
+// file on its way out (deleted while someone still has it open) is waited
+// for; errors that will not pass are not.
+TEST(WindowsErrors, WaitsOnlyForHoldsThatPass) {
+  const struct {
+    DWORD error;
+    bool waited_for;
+  } cases[] = {
+      {ERROR_SHARING_VIOLATION, true}, {ERROR_LOCK_VIOLATION, true}, {ERROR_ACCESS_DENIED, true},
+      {ERROR_FILE_NOT_FOUND, false},   {ERROR_DISK_FULL, false},     {ERROR_WRITE_PROTECT, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(datafile_os::MayPassSoon(c.error), c.waited_for);
+  }
+}
+
+// ReplaceFileW says only that it could not move a file; which of the two
+// another program holds (the old file, or the new one that a virus scanner
+// opens the moment it is written) is asked of the files, so that the hold
+// is waited for and named.
+TEST_F(DataFile, TellsWhichFileAnotherProgramHoldsWhenReplacingFails) {
+  const fs::path new_file = path + ".zoo-save-a1b2c3";
+  Put(path, kOldBytes);
+  Put(new_file, FormatDataFile(table));
+  const struct {
+    const char* what;
+    fs::path held;  // empty: none
+    DWORD expected;
+  } cases[] = {
+      {"the new file", new_file, ERROR_SHARING_VIOLATION},
+      {"the old file", path, ERROR_SHARING_VIOLATION},
+      {"neither", {}, ERROR_UNABLE_TO_MOVE_REPLACEMENT},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const HANDLE held = c.held.empty() ? INVALID_HANDLE_VALUE
+                                       : CreateFileW(c.held.c_str(), GENERIC_READ, 0, nullptr,
+                                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(held == INVALID_HANDLE_VALUE, c.held.empty());
+    EXPECT_EQ(datafile_os::CauseOfReplaceFailure(ERROR_UNABLE_TO_MOVE_REPLACEMENT,
+                                                 fs::path(path).wstring(), new_file.wstring()),
+              c.expected);
+    if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+  }
+  EXPECT_EQ(datafile_os::CauseOfReplaceFailure(ERROR_DISK_FULL, fs::path(path).wstring(),
+                                               new_file.wstring()),
+            static_cast<DWORD>(ERROR_DISK_FULL));
+}
+
+// A file being deleted while another program still has it open refuses
+// every access until that program lets go: a save waits for that as for
+// any other hold of a moment.
+TEST_F(DataFile, SaveWaitsForAFileBeingDeleted) {
+  Put(path, kOldBytes);
+  const HANDLE held = CreateFileW(fs::path(path).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ASSERT_NE(DeleteFileW(fs::path(path).c_str()), 0);
+  const DWORD pending = GetFileAttributesW(fs::path(path).c_str()) == INVALID_FILE_ATTRIBUTES
+                            ? GetLastError()
+                            : ERROR_SUCCESS;
+  std::thread letting_go([held] {
+    Sleep(300);
+    CloseHandle(held);
+  });
+  const DataFileResult saved = WriteDataFile(table, path.c_str());
+  letting_go.join();
+  std::cout << "[ WINDOWS  ] a file being deleted gives error " << pending << "\n";
+  ASSERT_TRUE(saved.ok) << saved.error;
   EXPECT_EQ(Contents(path), FormatDataFile(table));
 }
 

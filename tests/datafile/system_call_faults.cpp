@@ -13,9 +13,12 @@ int __real_fsync(int fd);
 ssize_t __real_write(int fd, const void* data, size_t size);
 int __real_close(int fd);
 int __real_renameat(int from_directory, const char* from, int to_directory, const char* to);
+int __real_renameat2(int from_directory, const char* from, int to_directory, const char* to,
+                     unsigned flags);
 int __real_linkat(int from_directory, const char* from, int to_directory, const char* to,
                   int flags);
 int __real_fchown(int fd, uid_t owner, gid_t group);
+int __real_fchmod(int fd, mode_t mode);
 int __real_openat(int directory, const char* path, int flags, ...);
 int __real_open(const char* path, int flags, ...);
 mode_t __real_umask(mode_t mask);
@@ -125,6 +128,17 @@ int __wrap_renameat(int from_directory, const char* from, int to_directory, cons
   return Fails("renameat") ? -1 : __real_renameat(from_directory, from, to_directory, to);
 }
 
+// An exchange of two names, or a rename that may not replace, is a rename
+// to the hooks and the faults; "renameat2" alone fails only these.
+int __wrap_renameat2(int from_directory, const char* from, int to_directory, const char* to,
+                     unsigned flags) {
+  calls.push_back("renameat");
+  if (before_rename) before_rename(from, to);
+  if (before_rename_in) before_rename_in(from_directory, from, to);
+  if (Fails("renameat") || Fails("renameat2")) return -1;
+  return __real_renameat2(from_directory, from, to_directory, to, flags);
+}
+
 int __wrap_linkat(int from_directory, const char* from, int to_directory, const char* to,
                   int flags) {
   return Fails("linkat") ? -1 : __real_linkat(from_directory, from, to_directory, to, flags);
@@ -132,6 +146,10 @@ int __wrap_linkat(int from_directory, const char* from, int to_directory, const 
 
 int __wrap_fchown(int fd, uid_t owner, gid_t group) {
   return Fails("fchown") ? -1 : __real_fchown(fd, owner, group);
+}
+
+int __wrap_fchmod(int fd, mode_t mode) {
+  return Fails("fchmod") ? -1 : __real_fchmod(fd, mode);
 }
 
 int __wrap_openat(int directory, const char* path, int flags, ...) {

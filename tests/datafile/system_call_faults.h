@@ -14,7 +14,9 @@ namespace system_call_faults {
 bool Available();
 
 // Makes every call of `call` ("fsync", "write", "close", "renameat",
-// "linkat", "fchown", "openat", "open") fail with `error` from now on; an empty name stops it.
+// "renameat2", "linkat", "fchown", "fchmod", "openat", "open") fail with
+// `error` from now on ("renameat" fails renameat2 as well); an empty name
+// stops it.
 void FailEvery(const std::string& call, int error);
 
 // Makes the file system look as if it had no unnamed temporary files.
@@ -24,8 +26,8 @@ void NoUnnamedFiles(bool on);
 int UmaskCalls();
 
 // The renames and flushes made since the last ForgetCalls(), in order:
-// "renameat", "fsync file", or "fsync folder " and the folder's inode
-// number.
+// "renameat" (for renameat2 too), "fsync file", or "fsync folder " and the
+// folder's inode number.
 std::vector<std::string> Calls();
 void ForgetCalls();
 
@@ -37,7 +39,7 @@ void OnCreate(std::function<void(const char* name)> hook);
 // the new contents are written, before the save goes on.
 void OnFileSync(std::function<void()> hook);
 
-// Calls `hook` with both names right before each renameat().
+// Calls `hook` with both names right before each renameat() or renameat2().
 void BeforeRename(std::function<void(const char* from, const char* to)> hook);
 
 // The same with the folder the first name is in (renameat's descriptor).
