@@ -57,15 +57,18 @@ QString StepText(StepKind kind) {
 }
 
 // Binds `keys` to `item`, and shows the first beside its caption. The keys
-// are shortcuts of the window rather than of the item: the menu items' own
+// are shortcuts of their own rather than of the item: the menu items' own
 // shortcuts are the card's function keys, one a command. They follow the
-// item's enabling, so they do nothing while it is off (an entry is open,
-// and the keys are the edit boxes' own text undo and redo).
-void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys) {
+// item's enabling, so they do nothing while it is off (undo and redo while
+// an entry is open, when the keys are the edit boxes' own text undo and
+// redo). Like the function keys they work from every window of the program
+// unless `context` narrows them.
+void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys,
+              Qt::ShortcutContext context = Qt::ApplicationShortcut) {
   item->setText(item->text() + QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText));
   auto* shortcut = new QShortcut(window);
   shortcut->setKeys(keys);
-  shortcut->setContext(Qt::ApplicationShortcut);
+  shortcut->setContext(context);
   shortcut->setEnabled(item->isEnabled());
   QObject::connect(item, &QAction::enabledChanged, shortcut, &QShortcut::setEnabled);
   QObject::connect(shortcut, &QShortcut::activated, item, &QAction::trigger);
@@ -84,6 +87,16 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   // bar exactly as large as the card and the status line.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
+  ConnectRecordCommands();
+  ConnectUnsavedWorkCommands();
+  ConnectListCommands();
+
+  FormCreate();
+  saved_register_ = FormatDataFile(Table);
+  platform::CentreOnScreen(this);
+}
+
+void TForm1::ConnectRecordCommands() {
   connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
   connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
@@ -107,6 +120,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
   connect(ui->N12, &QAction::triggered, this, &TForm1::N12Click);
   connect(ui->N13, &QAction::triggered, this, &TForm1::N13Click);
+}
+
+void TForm1::ConnectUnsavedWorkCommands() {
   connect(ui->NRecover, &QAction::triggered, this, &TForm1::NRecoverClick);
   connect(ui->NUndo, &QAction::triggered, this, &TForm1::NUndoClick);
   connect(ui->NRedo, &QAction::triggered, this, &TForm1::NRedoClick);
@@ -116,26 +132,17 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   BindKeys(this, ui->NUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
   BindKeys(this, ui->NRedo,
            {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+}
+
+void TForm1::ConnectListCommands() {
   connect(ui->ListItem, &QAction::triggered, this, &TForm1::ShowListWindow);
   connect(ui->PrintListItem, &QAction::triggered, this, &TForm1::PrintListClick);
   connect(ui->PdfListItem, &QAction::triggered, this, &TForm1::SavePdfClick);
   connect(ui->CsvListItem, &QAction::triggered, this, &TForm1::ExportCsvClick);
-  // The keys of the list's items are shortcuts of their own, not the items':
-  // the record commands F1 to F12 stay the card's only menu keys. F11 works
-  // from every window of the program, as the function keys do; Ctrl+P in
-  // the card window, since the list window has its own. A menu item shows
-  // the key written after a tab in its text.
-  auto* list_key = new QShortcut(QKeySequence(Qt::Key_F11), this, this, &TForm1::ShowListWindow);
-  list_key->setContext(Qt::ApplicationShortcut);
-  new QShortcut(QKeySequence::Print, this, this, &TForm1::PrintListClick);
-  ui->ListItem->setText(ui->ListItem->text() + QLatin1Char('\t') +
-                        list_key->key().toString(QKeySequence::NativeText));
-  ui->PrintListItem->setText(ui->PrintListItem->text() + QLatin1Char('\t') +
-                             QKeySequence(QKeySequence::Print).toString(QKeySequence::NativeText));
-
-  FormCreate();
-  saved_register_ = FormatDataFile(Table);
-  platform::CentreOnScreen(this);
+  // F11 works from every window, as the function keys do; Ctrl+P in the
+  // card window only, since the list window has its own.
+  BindKeys(this, ui->ListItem, {QKeySequence(Qt::Key_F11)});
+  BindKeys(this, ui->PrintListItem, {QKeySequence(QKeySequence::Print)}, Qt::WindowShortcut);
 }
 
 TForm1::~TForm1() {

@@ -104,6 +104,11 @@ class TForm1 : public QMainWindow {
   // Viewing a record, entering a new one, changing the one shown.
   enum CardMode { ViewMode, AddMode, EditMode };
 
+  // The constructor's wiring of the buttons, menu items and keys.
+  void ConnectRecordCommands();
+  void ConnectUnsavedWorkCommands();
+  void ConnectListCommands();
+
   void SetMode(CardMode mode);
   void SetStatus(const QString& text);
   void ShowCount();

@@ -54,17 +54,14 @@ file_menu() {
   sleep 0.5
 }
 
-# wait_for_copy FILE: waits until the one copy in the store holds exactly the
+# copy_holds FILE: succeeds when the one copy in the store holds exactly the
 # bytes of FILE, the register the program is known to have.
-wait_for_copy() {
-  local try copy
-  for ((try = 0; try < 100; try++)); do
-    for copy in "$store"/*.txt; do
-      [[ -f $copy ]] && cmp -s "$copy" "$1" && return 0
-    done
-    sleep 0.1
+copy_holds() {
+  local copy
+  for copy in "$store"/*.txt; do
+    [[ -f $copy ]] && cmp -s "$copy" "$1" && return 0
   done
-  fail "no copy of the register was kept aside"
+  return 1
 }
 
 # scenario NAME KEYS...: the keys in a run that saves ($work/NAME/ref) and
@@ -86,7 +83,8 @@ scenario() {
       zoo_end || fail "$name: the saving run did not end cleanly"
       cmp -s dannie.txt "$work/loaded.txt" && fail "$name: the keys changed nothing"
     else
-      wait_for_copy "$work/$name/ref/dannie.txt"
+      wait_for 10 "the copy of the register kept aside" copy_holds "$work/$name/ref/dannie.txt" ||
+        fail "$name: no copy of the register was kept aside"
       kill -KILL "$zoo_pid"
       wait "$zoo_pid" 2>/dev/null || true
       zoo_pid=
