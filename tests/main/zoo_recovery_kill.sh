@@ -91,9 +91,16 @@ scenario() {
     fi
   done
 
-  # The next run: the copy is offered, recovered with Enter and saved.
+  # The next run: the copy is offered, recovered with Enter and saved. The
+  # X server starts over when its last client goes, and a program that
+  # connects just then is turned away: it is started again.
   cd "$work/$name/kill"
-  zoo_start "$ZOO" || fail "$name: the program showed no window after the kill"
+  local attempt
+  for attempt in 1 2 3; do
+    zoo_start "$ZOO" && break
+    ((attempt < 3)) || fail "$name: the program showed no window after the kill"
+    sleep 1
+  done
   file_menu 3
   local question
   question=$(zoo_find_window "Восстановление записей" 10) || fail "$name: no recovery question"

@@ -24,9 +24,6 @@ display_start() {
   : >"$display_dir/server"
   : >"$display_dir/client"
   xauth -q -f "$display_dir/server" add :0 . "$cookie"
-  # -noreset: by default the server starts over whenever its last client
-  # goes, and refuses connections meanwhile; a script that ends or kills the
-  # program and starts it again must find the display there.
   setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp \
     -screen 0 "${1:-1024x768x24}" \
     3>"$display_dir/number" >"$display_dir/server.log" 2>&1 &

@@ -63,11 +63,13 @@ visible_window() {
 # zoo_start COMMAND [ARG...]: starts the program in the background, waits for
 # its card window, gives that window the input focus (no window manager runs
 # under Xvfb to do it) and sets zoo_pid and zoo_window. Fails, and ends the
-# program, when no window appears within 60 seconds.
+# program, when no window appears within 60 seconds, and at once when the
+# program ends without one.
 zoo_start() {
   "$@" &
   zoo_pid=$!
-  zoo_window=$(zoo_find_window "База Зоопарк") || true
+  zoo_window=$(wait_for --while "$zoo_pid" 60 "a window titled База Зоопарк" \
+    visible_window "База Зоопарк") || true
   if [[ -z "$zoo_window" ]]; then
     echo "no window titled База Зоопарк" >&2
     kill "$zoo_pid" 2>/dev/null || true
