@@ -24,8 +24,7 @@ display_start() {
   : >"$display_dir/server"
   : >"$display_dir/client"
   xauth -q -f "$display_dir/server" add :0 . "$cookie"
-  setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp \
-    -screen 0 "${1:-1024x768x24}" \
+  setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp -screen 0 "${1:-1024x768x24}" \
     3>"$display_dir/number" >"$display_dir/server.log" 2>&1 &
   display_server_pid=$!
   wait_for --while "$display_server_pid" 30 "the virtual X display" display_number >/dev/null || true
