@@ -165,7 +165,9 @@ class RecoveryTest : public QObject {
     work_ = std::make_unique<QTemporaryDir>();
     qputenv("HOME", home_->path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home_->path() + QStringLiteral("/share")).toLocal8Bit());
-    QDir(Store()).removeRecursively();
+    // The whole folder of the program's data: on Windows it is the same
+    // for every test, and a test may have left a file where it belongs.
+    QDir(QFileInfo(Store()).path()).removeRecursively();
     old_directory_ = QDir::currentPath();
     QDir::setCurrent(work_->path());
     QLocale::setDefault(QLocale::c());
@@ -282,8 +284,10 @@ class RecoveryTest : public QObject {
       recovery::RecoveryCopies running;
       QString reason;
       QVERIFY(running.Keep(Animals(3, "Held"), recovery::WorkingFolder(), &reason));
+#ifndef Q_OS_WIN
       // However long ago its program took it, a lock of a program that
-      // still runs holds.
+      // still runs holds. (Windows keeps a held lock file open to no one
+      // else: its age cannot even be changed.)
       for (const QString& name :
            QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden)) {
         QFile lock(QDir(Store()).filePath(name));
@@ -291,6 +295,7 @@ class RecoveryTest : public QObject {
         QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addDays(-1),
                                  QFileDevice::FileModificationTime));
       }
+#endif
       OpenFileMenu();
       QVERIFY(!recover->isEnabled());
       // Chosen anyway (by a script, say), it offers nothing and changes
