@@ -1,7 +1,12 @@
 // The Windows side of the data file's contact with the system. Names arrive
 // as UTF-8 and go to the wide-character API only; Win32 errors leave as the
 // errno values the windows explain, so a failure reads the same on every
-// system.
+// system. It is one piece for the same reason as its POSIX twin: the save's
+// steps (the temporary, ReplaceFileW with its backup name, the waits for
+// files another program holds a moment, what a cut-short save left) share
+// the handles they hold open and the mapping of the errors they meet. What
+// is not about the system (the names of a save's files, the backup rule) is
+// in save_rules.cpp.
 #include <windows.h>
 
 #include <algorithm>
