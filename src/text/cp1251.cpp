@@ -201,6 +201,12 @@ class Cp1251Letters {
   std::size_t count_ = 0;
 };
 
+// Adds the UTF-8 form of `code` to `missing`.
+void NameMissing(std::vector<std::string>& missing, char32_t code) {
+  char utf8[4];
+  missing.emplace_back(utf8, PutUtf8Of(code, utf8));
+}
+
 }  // namespace
 
 bool IsInvisible(char32_t character) {
@@ -341,11 +347,10 @@ Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters
   std::string& out = result.bytes;
   out.resize(bytes.size() / 2 + 1);
   char* end = out.data();
+  // A text of missing characters comes here for nearly every unit, and
+  // names only the few it has not seen: the naming stays out of the way.
   auto missing = [&](char32_t code) {
-    if (seen->Insert(code)) {
-      char utf8[4];
-      result.missing.emplace_back(utf8, PutUtf8Of(code, utf8));
-    }
+    if (seen->Insert(code)) NameMissing(result.missing, code);
     *end++ = '?';
   };
   auto malformed = [&] {
