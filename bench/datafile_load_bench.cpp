@@ -37,6 +37,10 @@ struct Measure {
 Measure LoadInChild(const std::string& path) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) std::abort();
+  // The child inherits what stdout still buffers, and a load that fails
+  // flushes it: printed again, the table so far would repeat itself in a
+  // log.
+  std::fflush(stdout);
   const pid_t child = fork();
   if (child == 0) {
     close(pipe_fds[0]);

@@ -15,10 +15,7 @@ DamageFinder::DamageFinder(std::int32_t announced, LineVerdict first)
 bool DamageFinder::Saw(std::int32_t number, std::string_view as_is) {
   last_line_ = number;
   const bool blank = record_format::IsBlank(as_is);
-  if (!blank) {
-    last_filled_ = number;
-    last_filled_line_ = as_is;
-  }
+  if (!blank) last_filled_ = number;
   if (number <= register_end_) return true;
   // Blank lines at the end are no damage: an editor may leave them.
   if (!blank && damage_.extra_from == 0) damage_.extra_from = number;
@@ -59,15 +56,15 @@ void DamageFinder::TextLine(std::int32_t number, record_format::TextFit fit) {
   }
 }
 
-FileDamage DamageFinder::Finish(std::string_view data) const {
+FileDamage DamageFinder::Finish(std::optional<std::string_view> unended_last_line) const {
   FileDamage damage = damage_;
   const std::int32_t records = (last_filled_ - 1) / kRecordLines;
   damage.records = records;
   std::int32_t cut_record = 0;
   if ((last_filled_ - 1) % kRecordLines != 0) {
     cut_record = records + 1;
-  } else if (records > 0 && last_filled_ == last_line_ && !data.empty() && data.back() != '\n' &&
-             data.back() != '\r' && !record_format::HasAllItsDecimals(last_filled_line_)) {
+  } else if (records > 0 && last_filled_ == last_line_ && unended_last_line &&
+             !record_format::HasAllItsDecimals(*unended_last_line)) {
     cut_record = records;
   }
   if (cut_record > 0 && cut_record <= record_format::ClampCount(damage.announced)) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "datafile/datafile.h"
@@ -17,8 +18,9 @@ class DamageFinder {
   DamageFinder(std::int32_t announced, record_format::LineVerdict first);
 
   // Each line after the first, in turn, numbered from 2, as it stands in
-  // the data (not converted). Returns whether the line belongs to the
-  // register: only those have their fields checked.
+  // the data (not converted), of which only whether it is blank counts.
+  // Returns whether the line belongs to the register: only those have their
+  // fields checked.
   bool Saw(std::int32_t number, std::string_view as_is);
 
   // A number line of the register, and how it held its number.
@@ -28,16 +30,16 @@ class DamageFinder {
   // A text line of the register, and how it fitted its field.
   void TextLine(std::int32_t number, record_format::TextFit fit);
 
-  // What was found, once the last line was seen; `data` is the text the
-  // lines came from.
-  FileDamage Finish(std::string_view data) const;
+  // What was found, once the last line was seen; `unended_last_line`: the
+  // last line of the data as it stands when no line end follows it (see
+  // file_text::Lines::UnendedLastLine).
+  FileDamage Finish(std::optional<std::string_view> unended_last_line) const;
 
  private:
   FileDamage damage_;
   std::int64_t register_end_;
   std::int32_t last_line_ = 1;
   std::int32_t last_filled_ = 1;  // the last line that is not blank
-  std::string_view last_filled_line_;
 };
 
 }  // namespace damage

@@ -1,6 +1,7 @@
 #include "datafile/file_text.h"
 
 #include <cstring>
+#include <utility>
 
 #include "datafile/record_format.h"
 #include "text/cp1251.h"
@@ -97,19 +98,60 @@ bool NextLine(std::string_view& rest, std::string_view& line) {
   return true;
 }
 
+// The UTF-16 code unit at byte `i` of `units`.
+char32_t UnitAt(std::string_view units, std::size_t i, text::ByteOrder order) {
+  const auto first = static_cast<unsigned char>(units[i]);
+  const auto second = static_cast<unsigned char>(units[i + 1]);
+  return order == text::ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
+                                                 : static_cast<char32_t>((first << 8) | second);
+}
+
+// Where the first whole code unit `unit` (below 0x100) stands in `units`, in
+// bytes, or npos. The byte search skips the text between: found bytes that
+// are the other half of some other unit are passed over.
+std::size_t FindUnit(std::string_view units, text::ByteOrder order, char unit) {
+  const std::size_t low_at = order == text::ByteOrder::kLittleEndian ? 0 : 1;
+  for (std::size_t from = low_at;;) {
+    const std::size_t found = units.find(unit, from);
+    if (found == std::string_view::npos) return found;
+    const std::size_t start = found - low_at;
+    if (found >= low_at && start % 2 == 0 && start + 2 <= units.size() &&
+        units[start + 1 - low_at] == '\0') {
+      return start;
+    }
+    from = found + 1;
+  }
+}
+
+// NextLine for UTF-16 code units: a line ends at the unit LF, and text
+// after the last one is a line only when it holds more than CR units (an
+// odd byte at the end is more).
+bool NextUtf16Line(std::string_view& rest, text::ByteOrder order, std::string_view& line) {
+  const std::size_t end = FindUnit(rest, order, '\n');
+  line = rest.substr(0, end);
+  if (end == std::string_view::npos) {
+    rest = {};
+    if (line.size() % 2 != 0) return true;
+    for (std::size_t i = 0; i < line.size(); i += 2) {
+      if (UnitAt(line, i, order) != '\r') return true;
+    }
+    return false;
+  }
+  rest.remove_prefix(end + 2);
+  return true;
+}
+
 }  // namespace
 
-Decoded Decode(std::string_view bytes, bool cut_short, std::string& storage) {
+Decoded Decode(std::string_view bytes, bool cut_short) {
   const bool little_endian = bytes.starts_with(kUtf16LittleEndianMark);
   if (little_endian || bytes.starts_with(kUtf16BigEndianMark)) {
     // Every other byte of UTF-16 may be 0x1A ("К" is 1A 04): the mark is
-    // looked for among the characters.
+    // looked for among the code units.
     const auto order = little_endian ? text::ByteOrder::kLittleEndian : text::ByteOrder::kBigEndian;
     std::string_view units = bytes.substr(kUtf16LittleEndianMark.size());
     if (cut_short) units = WholeUtf16Units(units, order);
-    storage = text::Utf16ToUtf8(units, order);
-    const std::string_view text = storage;
-    return {text.substr(0, text.find(kEndOfData)), FileEncoding::kUtf16};
+    return {units.substr(0, FindUnit(units, order, kEndOfData)), FileEncoding::kUtf16, order};
   }
   // A 0x1A byte ends the data: nothing at or after it is read.
   const std::string_view data = bytes.substr(0, bytes.find(kEndOfData));
@@ -119,28 +161,62 @@ Decoded Decode(std::string_view bytes, bool cut_short, std::string& storage) {
 }
 
 Lines::Lines(const Decoded& data, DataFileResult& result)
-    : rest_(data.text), utf8_(data.encoding != FileEncoding::kWindows1251), result_(result) {}
-
-bool Lines::NextAsIs(std::string_view& line) {
-  if (!NextLine(rest_, as_is_)) return false;
-  ++number_;
-  line = as_is_;
-  return true;
-}
+    : data_(data.text),
+      rest_(data.text),
+      encoding_(data.encoding),
+      order_(data.order),
+      result_(result) {}
 
 bool Lines::Next(std::string_view& line) {
-  if (!NextAsIs(line)) return false;
-  if (!utf8_) return true;
-  text::Cp1251Text converted =
-      text::Utf8ToCp1251(line, text::OnMalformed::kReplaceEachByte, &named_);
+  return Take(line, true);
+}
+
+bool Lines::NextAsIs(std::string_view& line) {
+  return Take(line, false);
+}
+
+bool Lines::Take(std::string_view& line, bool noting) {
+  text::Cp1251Text converted;
+  if (encoding_ == FileEncoding::kUtf16) {
+    std::string_view units;
+    if (!NextUtf16Line(rest_, order_, units)) return false;
+    converted = text::Utf16ToCp1251(units, order_, noting ? &named_ : &unnamed_);
+    converted_ = std::move(converted.bytes);
+    as_is_ = converted_;
+  } else {
+    if (!NextLine(rest_, as_is_)) return false;
+    if (noting && encoding_ == FileEncoding::kUtf8) {
+      converted = text::Utf8ToCp1251(as_is_, text::OnMalformed::kReplaceEachByte, &named_);
+      converted_ = std::move(converted.bytes);
+    }
+  }
+  ++number_;
+  line = as_is_;
+  if (!noting || encoding_ == FileEncoding::kWindows1251) return true;
   if (converted.malformed_count > 0) {
     result_.invalid += converted.malformed_count;
     result_.invalid_lines.push_back(number_);
   }
   for (std::string& character : converted.missing) result_.missing.push_back(std::move(character));
-  converted_ = std::move(converted.bytes);
   line = converted_;
   return true;
+}
+
+std::optional<std::string_view> Lines::UnendedLastLine() {
+  if (data_.empty()) return {};
+  if (encoding_ != FileEncoding::kUtf16) {
+    if (data_.back() == '\n' || data_.back() == '\r') return {};
+    return data_.substr(data_.rfind('\n') + 1);  // from the start when no LF
+  }
+  // An odd byte at the end is no line end.
+  std::size_t start = data_.size() - data_.size() % 2;
+  if (start == data_.size()) {
+    const char32_t last = UnitAt(data_, start - 2, order_);
+    if (last == '\n' || last == '\r') return {};
+  }
+  while (start >= 2 && UnitAt(data_, start - 2, order_) != '\n') start -= 2;
+  last_line_ = text::Utf16ToUtf8(data_.substr(start), order_);
+  return last_line_;
 }
 
 }  // namespace file_text

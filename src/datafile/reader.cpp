@@ -64,8 +64,7 @@ DataFileResult Failure(int error_number) {
 }
 
 DataFileResult ParseData(ZooTable& table, std::string_view bytes, bool cut_short) {
-  std::string storage;
-  const file_text::Decoded data = file_text::Decode(bytes, cut_short, storage);
+  const file_text::Decoded data = file_text::Decode(bytes, cut_short);
   DataFileResult result;
   result.encoding = data.encoding;
   file_text::Lines lines(data, result);
@@ -89,7 +88,7 @@ DataFileResult ParseData(ZooTable& table, std::string_view bytes, bool cut_short
     if (!lines_left) break;
   }
   while (lines_left && lines.NextAsIs(line)) finder.Saw(lines.Number(), line);
-  result.damage = finder.Finish(data.text);
+  result.damage = finder.Finish(lines.UnendedLastLine());
   return result;
 }
 

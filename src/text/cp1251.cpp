@@ -201,6 +201,12 @@ class Cp1251Letters {
   std::size_t count_ = 0;
 };
 
+// Adds the UTF-8 form of `code` to `missing`.
+void NameMissing(std::vector<std::string>& missing, char32_t code) {
+  char utf8[4];
+  missing.emplace_back(utf8, PutUtf8Of(code, utf8));
+}
+
 }  // namespace
 
 bool IsInvisible(char32_t character) {
@@ -322,6 +328,58 @@ std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
   if (i < bytes.size()) *end++ = kNoUtf8Byte;  // an odd byte at the end
   out.resize(static_cast<std::size_t>(end - out.data()));
   return out;
+}
+
+Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters* seen) {
+  const Cp1251Letters& letters = Cp1251Letters::Get();
+  auto unit_at = [&](std::size_t i) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
+                                             : static_cast<char32_t>((first << 8) | second);
+  };
+  SeenCharacters seen_here;
+  if (seen == nullptr) seen = &seen_here;
+  Cp1251Text result;
+  // One byte a unit at most (a pair of units gives one), and one for an odd
+  // byte: written straight into a buffer of that size, as a text of missing
+  // characters puts a "?" for every unit.
+  std::string& out = result.bytes;
+  out.resize(bytes.size() / 2 + 1);
+  char* end = out.data();
+  // A text of missing characters comes here for nearly every unit, and
+  // names only the few it has not seen: the naming stays out of the way.
+  auto missing = [&](char32_t code) {
+    if (seen->Insert(code)) NameMissing(result.missing, code);
+    *end++ = '?';
+  };
+  auto malformed = [&] {
+    result.malformed = true;
+    ++result.malformed_count;
+    *end++ = '?';
+  };
+  std::size_t i = 0;
+  for (; i + 2 <= bytes.size(); i += 2) {
+    const char32_t unit = unit_at(i);
+    if (unit < 0x80) {
+      *end++ = static_cast<char>(unit);
+    } else if (!IsSurrogate(unit)) {
+      if (const char byte = letters.ByteOf(unit); byte != '\0') {
+        *end++ = byte;
+      } else {
+        missing(unit);
+      }
+    } else if (unit < 0xDC00 && i + 4 <= bytes.size() && IsLowSurrogate(unit_at(i + 2))) {
+      // Beyond U+FFFF: Windows-1251 has none of these.
+      missing(0x10000 + ((unit - 0xD800) << 10) + (unit_at(i + 2) - 0xDC00));
+      i += 2;
+    } else {
+      malformed();
+    }
+  }
+  if (i < bytes.size()) malformed();  // an odd byte at the end
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return result;
 }
 
 std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most) {

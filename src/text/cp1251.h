@@ -83,6 +83,13 @@ enum class ByteOrder { kLittleEndian, kBigEndian };
 // Windows-1251 takes it as one malformed byte.
 std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 
+// UTF-16 bytes (without their byte order mark) as Windows-1251, exactly as
+// Utf8ToCp1251(Utf16ToUtf8(bytes, order), OnMalformed::kReplaceEachByte,
+// seen) gives them, but in one pass without the UTF-8 between: a surrogate
+// without its partner and an odd byte at the end are one malformed "?"
+// each, and the missing characters are named in UTF-8.
+Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters* seen = nullptr);
+
 // The characters for a message: "«大», «熊», «猫»", at most `most` of them,
 // then " и ещё N" for the rest. A combining mark, which cannot be seen
 // alone, is shown on a dotted circle; a character with no visible form at

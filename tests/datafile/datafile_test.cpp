@@ -767,6 +767,66 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
   }
 }
 
+// UTF-16 is read straight into Windows-1251, UTF-8 through the same rules:
+// the same text saved either way gives the same register, the same missing
+// characters and the same damage, whatever the lines hold and wherever the
+// text ends (a line end or none, blank lines, lines after the table's last
+// slot, which name nothing, a weight whose last "decimals" are letters).
+TEST_F(Reader, ReadsUtf16AsTheSameTextInUtf8) {
+  auto utf8_of = [](const std::u16string& text) {
+    std::string out = "\xEF\xBB\xBF";  // marked, so taken for UTF-8 whatever it holds
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c <= 0xDBFF) c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      if (c < 0x80) {
+        out += static_cast<char>(c);
+      } else if (c < 0x800) {
+        out += {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+      } else if (c < 0x10000) {
+        out += {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                static_cast<char>(0x80 | (c & 0x3F))};
+      } else {
+        out += {static_cast<char>(0xF0 | (c >> 18)), static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                static_cast<char>(0x80 | ((c >> 6) & 0x3F)), static_cast<char>(0x80 | (c & 0x3F))};
+      }
+    }
+    return out;
+  };
+  std::u16string full = u"51\r\n";
+  for (int k = 0; k < MaxRecords + 1; ++k) full += u"7\r\n大熊猫 🐼\r\nБао é\r\n3\r\n1.500000\r\n";
+  const std::u16string texts[] = {
+      u"1\n1\nКошка\nСима\n5\n4.200000\n",
+      u"1\n1\nКошка\nСима\n5\n4.200000",
+      u"1\n1\nКошка\nСима\n5\n4.20000",
+      u"1\n1\nКошка\nСима\n5\n4.2000Ж",    // six bytes of UTF-8 after the point
+      u"1\n1\nКошка\nСима\n5\n4.20000大",  // seven
+      u"1\n1\nКошка\nСима\n5\n4.200\U0001F40C",
+      u"1\n1\nКошка\nСима\n5\n4.2\r",
+      u"1\r\n1\r\nКот 大\r\n猫\r\n5\r\n4.2\r\n\r\n  \r\n\t",
+      u"1\n1\nКот\nСима\n5\n4.200000\n猫 и ёж\n",
+      u"2\n1\nКот\n\U0001F408\n5\n4.2\n2\n\x1A大\n",
+      u"\r\r\n1\n",
+      u"x大\n1\n",
+      full,
+      full + u"\u0430\u0431 ",
+  };
+  for (const std::u16string& text : texts) {
+    SCOPED_TRACE(::testing::PrintToString(utf8_of(text)));
+    const DataFileResult utf8 = Read(utf8_of(text));
+    const ZooTable from_utf8 = table;
+    for (const bool big_endian : {false, true}) {
+      const DataFileResult utf16 = Read(Utf16(text, big_endian));
+      EXPECT_EQ(utf16.ok, utf8.ok);
+      EXPECT_EQ(utf16.missing, utf8.missing);
+      EXPECT_EQ(utf16.invalid, 0u);
+      EXPECT_EQ(LoadNotice(utf16), LoadNotice(utf8));  // the damage, said in words
+      EXPECT_EQ(utf16.damage.cut_record, utf8.damage.cut_record);
+      EXPECT_EQ(utf16.damage.extra_from, utf8.damage.extra_from);
+      EXPECT_EQ(FormatDataFile(table), FormatDataFile(from_utf8));
+    }
+  }
+}
+
 // Registers of Russian words as the writer makes them are never valid
 // UTF-8, so they read back as written.
 TEST(Utf8Rule, NeverTakesARegisterOfRussianWordsForUtf8) {

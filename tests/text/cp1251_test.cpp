@@ -259,6 +259,85 @@ TEST(Cp1251, ConvertsUtf16ToUtf8) {
   }
 }
 
+// Straight from UTF-16 to Windows-1251 gives what the way through UTF-8
+// gives, byte for byte: the text, the missing characters in order, and the
+// malformed units, also when a text converted in pieces shares one set of
+// characters already named.
+TEST(Cp1251, ConvertsUtf16ToCp1251AsThroughUtf8) {
+  struct Case {
+    const char* what;
+    std::string bytes;  // little-endian
+    std::string cp1251;
+    std::vector<std::string> missing;
+    std::size_t malformed;
+  };
+  const Case cases[] = {
+      {"ASCII, NUL and Cyrillic",
+       std::string("a\0\0\0\x1A\x04\x51\x04", 8),
+       std::string("a\0\xCA\xB8", 4),
+       {},
+       0},
+      {"signs of the code page",
+       std::string("\xAC\x20\x16\x21\x22\x21\xA0\0", 8),
+       "\x88\xB9\x99\xA0",
+       {},
+       0},
+      {"its undefined byte's code", std::string("\x98\0", 2), "?", {"\xC2\x98"}, 0},
+      {"missing, each named once",
+       "\x27Y\x2D\x4E\x27Y",
+       "???",
+       {"\xE5\xA4\xA7", "\xE4\xB8\xAD"},
+       0},
+      {"a pair of surrogates", "\x3D\xD8\x08\xDC", "?", {"\xF0\x9F\x90\x88"}, 0},
+      {"lone surrogates", "\x3D\xD8\x3D\xD8\x08\xDC\x08\xDC", "???", {"\xF0\x9F\x90\x88"}, 2},
+      {"a high surrogate at the end", std::string("a\0\x3D\xD8", 4), "a?", {}, 1},
+      {"an odd byte at the end", std::string("a\0\x3D", 3), "a?", {}, 1},
+      {"a high surrogate and an odd byte", "\x3D\xD8\x08", "??", {}, 2},
+      {"nothing", "", "", {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string swapped = c.bytes;
+    for (std::size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    for (const auto& [bytes, order] : {std::pair{c.bytes, text::ByteOrder::kLittleEndian},
+                                       std::pair{swapped, text::ByteOrder::kBigEndian}}) {
+      const text::Cp1251Text converted = text::Utf16ToCp1251(bytes, order);
+      EXPECT_EQ(converted.bytes, c.cp1251);
+      EXPECT_EQ(converted.missing, c.missing);
+      EXPECT_EQ(converted.malformed_count, c.malformed);
+      EXPECT_EQ(converted.malformed, c.malformed > 0);
+    }
+  }
+  // Random units, mostly where the two ways could part: surrogates, the
+  // code page's letters and signs, characters it lacks, odd lengths.
+  const char16_t palette[] = {u'a',   u'\n',  0x0000, 0x0098, 0x00A0, 0x0410, 0x044F, 0x2116,
+                              0x2122, 0x2123, 0x4E2D, 0xD83D, 0xDBFF, 0xDC08, 0xDFFF, 0xFFFF};
+  std::uint32_t state = 11;
+  auto next = [&] { return (state = state * 1664525u + 1013904223u) >> 24; };
+  for (int round = 0; round < 2000; ++round) {
+    text::SeenCharacters straight_seen;
+    text::SeenCharacters through_seen;
+    for (int piece = 0; piece < 3; ++piece) {
+      std::string bytes;
+      for (std::uint32_t i = 0, n = next() % 9; i < n; ++i) {
+        const char16_t unit = palette[next() % std::size(palette)];
+        bytes += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+      }
+      if (next() % 4 == 0) bytes += 'x';
+      SCOPED_TRACE(::testing::PrintToString(bytes));
+      const text::Cp1251Text straight =
+          text::Utf16ToCp1251(bytes, text::ByteOrder::kLittleEndian, &straight_seen);
+      const text::Cp1251Text through =
+          text::Utf8ToCp1251(text::Utf16ToUtf8(bytes, text::ByteOrder::kLittleEndian),
+                             text::OnMalformed::kReplaceEachByte, &through_seen);
+      ASSERT_EQ(straight.bytes, through.bytes);
+      ASSERT_EQ(straight.missing, through.missing);
+      ASSERT_EQ(straight.malformed_count, through.malformed_count);
+      ASSERT_EQ(straight.malformed, through.malformed);
+    }
+  }
+}
+
 TEST(Cp1251, ListsCharactersForAMessage) {
   struct Case {
     std::vector<std::string> characters;
