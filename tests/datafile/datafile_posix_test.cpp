@@ -110,10 +110,12 @@ class Save : public DataFileFolder, public ::testing::WithParamInterface<bool> {
     system_call_faults::NoUnnamedFiles(!GetParam());
   }
   void TearDown() override {
-    system_call_faults::FailEvery("", 0);
     system_call_faults::NoUnnamedFiles(false);
     DataFileFolder::TearDown();
   }
+
+  // What a test plants ends with the test.
+  const system_call_faults::Planted planted_;
 
   DataFileResult SaveTable() { return WriteDataFile(table, path.c_str()); }
 
@@ -442,9 +444,11 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     SCOPED_TRACE(c.call);
     Put(path + ".bak", old_backup);
     Put(path, old_bytes);
-    system_call_faults::FailEvery(c.call, c.error);
-    const DataFileResult saved = SaveTable();
-    system_call_faults::FailEvery("", 0);
+    const DataFileResult saved = [&] {
+      const system_call_faults::Planted planted;
+      system_call_faults::FailEvery(c.call, c.error);
+      return SaveTable();
+    }();
     const std::string name = c.call;
     if (name == "linkat" || name == "fchown") {
       // Neither is needed: a named temporary and a copy stand in for links,
@@ -470,9 +474,11 @@ TEST_P(Save, SavesWhereTheFileSystemKeepsNoPermissions) {
     SCOPED_TRACE(std::strerror(error));
     Put(path, "old\r\n");
     fs::remove(path + ".bak");
-    system_call_faults::FailEvery("fchmod", error);
-    const DataFileResult saved = SaveTable();
-    system_call_faults::FailEvery("", 0);
+    const DataFileResult saved = [&] {
+      const system_call_faults::Planted planted;
+      system_call_faults::FailEvery("fchmod", error);
+      return SaveTable();
+    }();
     ASSERT_TRUE(saved.ok) << saved.error;
     EXPECT_EQ(Contents(path), FormatDataFile(table));
     EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
@@ -680,20 +686,6 @@ TEST_P(Save, KilledAtAnySystemCallLeavesTheOldOrTheWholeNewFile) {
 // ---------------------------------------------------------------------------
 // Shared folders, other users and other programs
 
-// Sets a hook of system_call_faults for one test and clears it at the end,
-// also when the test fails midway.
-class Hooks {
- public:
-  Hooks() = default;
-  Hooks(const Hooks&) = delete;
-  Hooks& operator=(const Hooks&) = delete;
-  ~Hooks() {
-    system_call_faults::OnCreate({});
-    system_call_faults::OnFileSync({});
-    system_call_faults::BeforeRename({});
-  }
-};
-
 // A second process that takes the lock of every file it is sent and holds
 // it until it is told to end.
 class LockHolder {
@@ -757,7 +749,7 @@ TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
     Put(path, "old\r\n");
     fs::remove(path + ".bak");
     LockHolder holder;
-    Hooks hooks;
+    const system_call_faults::Planted planted;
     int taken = 0;
     system_call_faults::OnCreate([&](const char* name) {
       if (std::string_view(name).find(".zoo-save-") == std::string_view::npos || taken == 3) return;
@@ -784,7 +776,7 @@ TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
 // exchanged and where they cannot.
 TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
   BothWays([&] {
-    Hooks hooks;
+    const system_call_faults::Planted planted;
     int renames = 0;
     system_call_faults::BeforeRename([&](const char* from, const char* to) {
       if (std::string_view(to) != "dannie.txt.bak") return;
@@ -807,7 +799,7 @@ TEST_P(Save, LeavesNoSecondNameOfTheBackup) {
 // takes only what no one holds, must not take it meanwhile.
 TEST_P(Save, HoldsTheLockOfTheReplacedFileOnItsWayToTheBackup) {
   BothWays([&] {
-    Hooks hooks;
+    const system_call_faults::Planted planted;
     int checked = 0;
     system_call_faults::BeforeRename([&](const char* from, const char* to) {
       if (std::string_view(to) != "dannie.txt.bak") return;
@@ -846,7 +838,7 @@ TEST_P(Save, KeepsAVersionPutInPlaceDuringTheSave) {
     SCOPED_TRACE(c.what);
     for (const std::string& entry : Entries()) fs::remove(directory / entry);
     if (c.old_file) Put(path, "old\r\n");
-    Hooks hooks;
+    const system_call_faults::Planted planted;
     int renames = 0;
     system_call_faults::BeforeRename([&](const char*, const char* to) {
       if (std::string_view(to) != "dannie.txt" || ++renames != c.at_rename) return;
@@ -904,6 +896,7 @@ TEST_P(Save, NeverHangsOnAFifoSwappedIn) {
       Put(path + ".bak", "old backup\r\n");
       ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
       EXPECT_TRUE(EndsWithin(20, [&] {
+        const system_call_faults::Planted planted;
         system_call_faults::FailEvery(links ? "" : "linkat", EPERM);
         bool done = false;
         const auto swap = [&] {
@@ -918,8 +911,6 @@ TEST_P(Save, NeverHangsOnAFifoSwappedIn) {
           });
         }
         const DataFileResult saved = SaveTable();
-        system_call_faults::OnFileSync({});
-        system_call_faults::BeforeRename({});
         return Reported("the save", saved, 0) && done;
       }));
       for (const std::string& file : {path, path + ".bak"}) {
@@ -938,7 +929,7 @@ TEST_P(Save, NeverHangsOnAFifoSwappedIn) {
 // in place.
 TEST_P(Save, HoldsTheLockOfItsTemporaryUntilItIsInPlace) {
   Put(path, "old\r\n");
-  Hooks hooks;
+  const system_call_faults::Planted planted;
   int checked = 0;
   system_call_faults::BeforeRename([&](const char* from, const char* to) {
     if (std::string_view(to) != "dannie.txt") return;

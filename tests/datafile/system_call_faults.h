@@ -45,4 +45,22 @@ void BeforeRename(std::function<void(const char* from, const char* to)> hook);
 // The same with the folder the first name is in (renameat's descriptor).
 void BeforeRenameIn(std::function<void(int from_directory, const char* from, const char* to)> hook);
 
+// The one way a test ends what it planted: while one of these lives, the
+// test may plant failing calls and hooks, and all of them end with it,
+// also when the test fails midway. (Whether the file system has unnamed
+// temporaries is a test's setting, not a fault, and is left alone.)
+class Planted {
+ public:
+  Planted() = default;
+  Planted(const Planted&) = delete;
+  Planted& operator=(const Planted&) = delete;
+  ~Planted() {
+    FailEvery("", 0);
+    OnCreate({});
+    OnFileSync({});
+    BeforeRename({});
+    BeforeRenameIn({});
+  }
+};
+
 }  // namespace system_call_faults

@@ -1031,10 +1031,7 @@ class CardWindowTest : public QObject {
     QFETCH(QString, call);
     QFETCH(int, error);
     QFETCH(QString, reason);
-    // The fault ends with the test, whatever the outcome.
-    struct EndOfFaults {
-      ~EndOfFaults() { system_call_faults::FailEvery("", 0); }
-    } end_of_faults;
+    const system_call_faults::Planted planted;
     system_call_faults::FailEvery(call.toStdString(), error);
     AnswerDialogs(QStringLiteral("OK"));
     Trigger("N13");
