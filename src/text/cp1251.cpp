@@ -1,3 +1,8 @@
+// Windows-1251 to and from UTF-8 and from UTF-16, and the names of
+// characters for the keeper's messages. One piece: every conversion here
+// walks the same table of the 128 letters and signs beyond ASCII (filled
+// once from the system's converter) and names what it cannot convert by the
+// same rules, so that a file reads alike in every encoding it may come in.
 #include "text/cp1251.h"
 
 #include <algorithm>
