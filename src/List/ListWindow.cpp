@@ -125,6 +125,12 @@ void ListWindow::Refresh() {
   }
   ui->CountLabel->setText(QStringLiteral("Всего записей: %1").arg(rows));
   ui->ListTable->resizeColumnsToContents();
+  // Sizing the columns to their contents takes the last one out of its
+  // stretch while the window is shown; it gets it back, so that the table
+  // still fills the window after a change.
+  QHeaderView* header = ui->ListTable->horizontalHeader();
+  header->setStretchLastSection(false);
+  header->setStretchLastSection(true);
 }
 
 void ListWindow::SortBy(int column) {
