@@ -9,17 +9,12 @@
 #include <Qt>
 #include <vector>
 
+#include "register/search.h"
 #include "register/zoo_table.h"
 
-// The five columns, in the order of the card's fields.
-enum ListColumn : int {
-  kNumberColumn = 0,
-  kSpeciesColumn = 1,
-  kNicknameColumn = 2,
-  kAgeColumn = 3,
-  kWeightColumn = 4,
-  kListColumnCount = 5,
-};
+// The five columns are the card's fields in the order the search window
+// offers them (kNumberColumn to kWeightColumn, register/search.h).
+inline constexpr int kListColumnCount = kWeightColumn + 1;
 
 // A column picked for sorting and its direction. No column: register order.
 struct ListOrder {
