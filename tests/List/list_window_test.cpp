@@ -21,11 +21,10 @@
 #include "List/list_commands.h"
 #include "List/list_export.h"
 #include "Unit2/Unit2.h"
-#include "answer_message_box.h"
+#include "card_driver.h"
 #include "datafile/datafile.h"
 #include "main/main.h"
 #include "platform/platform.h"
-#include "unexpected_dialogs.h"
 
 namespace {
 
@@ -57,35 +56,6 @@ QStringList Column(int column) {
   return texts;
 }
 
-QString CardBox(const char* name) {
-  return Form1->findChild<QLineEdit*>(QString::fromLatin1(name))->text();
-}
-
-void Trigger(const char* item) {
-  auto* action = Form1->findChild<QAction*>(QString::fromLatin1(item));
-  if (action == nullptr) qFatal("no menu item %s", item);
-  action->trigger();
-}
-
-// A key as a user presses it: to whatever has the keyboard focus.
-void Press(Qt::Key key) {
-  // Without a window manager nothing becomes active again when a dialog
-  // closes; do what one would and give the card window back its focus.
-  if (QApplication::activeWindow() == nullptr && Form1 != nullptr) {
-    Form1->activateWindow();
-    if (!QTest::qWaitForWindowActive(Form1)) qWarning("the card window cannot be activated");
-  }
-  QWidget* target = QApplication::focusWidget();
-  if (target == nullptr) target = QApplication::activeWindow();
-  if (target == nullptr) target = Form1;
-  QTest::keyClick(target, key);
-}
-
-void Run(const QString& keys) {
-  for (const QString& key : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    Press(static_cast<Qt::Key>(QKeySequence(key)[0].key()));
-}
-
 // Answers the next file dialog with `path`, as the user would type it.
 void AnswerFileDialog(QObject* context, const QString& path, int tries = 1000) {
   QTimer::singleShot(10, context, [context, path, tries] {
@@ -105,12 +75,10 @@ class ListWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> card_;
-  std::unique_ptr<QObject> answer_context_;
-  UnexpectedDialogs unexpected_dialogs_;
+  CardDriver driver_;
 
   void OpenList() {
-    Run("F11");
+    Keys("F11");
     QVERIFY(TheListWindow() != nullptr);
     QVERIFY(QTest::qWaitForWindowActive(TheListWindow()));
   }
@@ -125,19 +93,11 @@ class ListWindowTest : public QObject {
  private slots:
   void init() {
     QLocale::setDefault(QLocale::c());
-    unexpected_dialogs_.Reset();
-    answer_context_ = std::make_unique<QObject>();
-    card_ = std::make_unique<TForm1>();
-    Form1 = card_.get();
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(driver_.Start());
   }
 
   void cleanup() {
-    answer_context_.reset();
-    Form1 = nullptr;
-    card_.reset();
+    driver_.Stop();
     QVERIFY(TheListWindow() == nullptr);
     QLocale::setDefault(QLocale::c());
   }
@@ -154,7 +114,7 @@ class ListWindowTest : public QObject {
 
   void f11OpensTheListFromEveryWindowAndMode() {
     QFETCH(QString, before);
-    Run(before);
+    Keys(before);
     if (before == QLatin1String("F10")) QVERIFY(QTest::qWaitForWindowActive(Form2));
     OpenList();
     ListWindow* list = TheListWindow();
@@ -174,7 +134,7 @@ class ListWindowTest : public QObject {
 
     Form1->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    Run("F11");
+    Keys("F11");
     QCOMPARE(TheListWindow(), list);
     QVERIFY(QTest::qWaitForWindowActive(list));
   }
@@ -199,20 +159,18 @@ class ListWindowTest : public QObject {
     TheListWindow()->SortBy(kNicknameColumn);
     Form1->activateWindow();
 
-    Run("F5");
+    Keys("F5");
     Form1->findChild<QLineEdit*>(QStringLiteral("Edit2"))->setText(QStringLiteral("Лев"));
     Form1->findChild<QLineEdit*>(QStringLiteral("Edit3"))->setText(QStringLiteral("Арчи"));
-    Run("F8");
+    Keys("F8");
     QCOMPARE(Column(kNicknameColumn).first(), QStringLiteral("Арчи"));
     QCOMPARE(Column(kNumberColumn).first(), QStringLiteral("8"));
     QCOMPARE(TheListWindow()->findChild<QLabel*>(QStringLiteral("CountLabel"))->text(),
              QStringLiteral("Всего записей: 8"));
 
-    Run("F1");  // Сима
-    unexpected_dialogs_.Expect();
-    AnswerMessageBox(answer_context_.get(), QStringLiteral("OK"),
-                     [this](QMessageBox*) { unexpected_dialogs_.Answered(); });
-    Run("F6");
+    Keys("F1");  // Сима
+    driver_.Answer(QStringLiteral("OK"));
+    Keys("F6");
     QVERIFY(!Column(kNicknameColumn).contains(QStringLiteral("Сима")));
     QCOMPARE(Column(kNicknameColumn).size(), 7);
 
@@ -245,7 +203,7 @@ class ListWindowTest : public QObject {
     QFETCH(QString, before);
     QFETCH(bool, double_click);
     QFETCH(bool, boxes_editable);
-    Run(before);
+    Keys(before);
     OpenList();
     TheListWindow()->SortBy(kNicknameColumn);
     // Row 2 by nickname is Гризля, record 7, slot 6.
@@ -260,8 +218,8 @@ class ListWindowTest : public QObject {
       QTest::keyClick(Table(), Qt::Key_Return);
     }
     QCOMPARE(Form1->Table.Current, 6);
-    QCOMPARE(CardBox("Edit1"), QStringLiteral("7"));
-    QCOMPARE(CardBox("Edit3"), QStringLiteral("Гризля"));
+    QCOMPARE(Box("Edit1")->text(), QStringLiteral("7"));
+    QCOMPARE(Box("Edit3")->text(), QStringLiteral("Гризля"));
     QCOMPARE(Form1->StatusText(), QStringLiteral("Просмотр записей"));
     QCOMPARE(Form1->findChild<QLineEdit*>(QStringLiteral("Edit3"))->isEnabled(), boxes_editable);
   }
@@ -289,12 +247,12 @@ class ListWindowTest : public QObject {
     QTemporaryDir dir;
     const QString closed = dir.filePath(QStringLiteral("closed.csv"));
     const QString open = dir.filePath(QStringLiteral("open.csv"));
-    AnswerFileDialog(answer_context_.get(), closed);
+    AnswerFileDialog(driver_.AnswerContext(), closed);
     Trigger("CsvListItem");
 
     OpenList();
     TheListWindow()->SortBy(kNicknameColumn);
-    AnswerFileDialog(answer_context_.get(), open);
+    AnswerFileDialog(driver_.AnswerContext(), open);
     Trigger("CsvListItem");
 
     auto numbers = [](const QString& path) {

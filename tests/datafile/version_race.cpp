@@ -64,6 +64,8 @@ void OtherProgram(const fs::path& folder, int versions, int report) {
     const int replaced = VersionOf(Contents(made));
     if (replaced >= 0 && write(report, &replaced, sizeof replaced) != sizeof replaced) _exit(2);
     fs::remove(made);
+    // A gap of random length between versions, so that they meet the saves
+    // at every step of theirs; nothing waits on it.
     usleep(random() % 2000);
   }
   _exit(0);

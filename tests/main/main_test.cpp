@@ -33,13 +33,12 @@
 #include <memory>
 
 #include "Unit2/Unit2.h"
-#include "answer_message_box.h"
+#include "card_driver.h"
 #include "case_name.h"
 #include "cursor_in_view.h"
 #include "platform/platform.h"
 #include "system_call_faults.h"
 #include "typing.h"
-#include "unexpected_dialogs.h"
 #include "working_folder.h"
 
 namespace {
@@ -68,24 +67,13 @@ class CardWindowTest : public QObject {
   Q_OBJECT
 
  private:
-  std::unique_ptr<TForm1> card_;
-  // Texts and icons of the message boxes answered by AnswerDialogs.
-  QStringList dialog_texts_;
-  QList<QMessageBox::Icon> dialog_icons_;
-  // Answers armed by one test die with it.
-  std::unique_ptr<QObject> answer_context_;
-  // Any other message box fails the test at once.
-  UnexpectedDialogs unexpected_dialogs_;
+  // The card window, and the texts and icons of the message boxes it
+  // answered; any other message box fails the test at once.
+  CardDriver driver_;
+  QStringList& dialog_texts_ = driver_.Questions();
+  QList<QMessageBox::Icon>& dialog_icons_ = driver_.Icons();
   // Each test runs in a folder of its own, where its dannie.txt lives.
   std::unique_ptr<WorkingFolder> folder_;
-
-  template <typename T>
-  T* Control(const char* name) {
-    T* control = Form1->findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) qFatal("no control %s", name);
-    return control;
-  }
-  QLineEdit* Box(const char* name) { return Control<QLineEdit>(name); }
 
   // Card boxes Edit1, Edit2, Edit3, Edit12, Edit13, then Edit4.
   QStringList Card() {
@@ -104,27 +92,9 @@ class CardWindowTest : public QObject {
     return flags;
   }
 
-  // A key as a user presses it: to whatever has the keyboard focus.
-  static void Press(Qt::Key key) {
-    // Without a window manager nothing becomes active again when a dialog
-    // closes; do what one would and give the card window back its focus.
-    if (QApplication::activeWindow() == nullptr && Form1 != nullptr) {
-      Form1->activateWindow();
-      if (!QTest::qWaitForWindowActive(Form1)) qWarning("the card window cannot be activated");
-    }
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr) target = QApplication::activeWindow();
-    if (target == nullptr) target = Form1;
-    QTest::keyClick(target, key);
-  }
-
-  // Answers the next message box (see AnswerMessageBox) and notes its text.
+  // Answers the next message box (see CardDriver::Answer).
   void AnswerDialogs(const QString& answer, std::function<void()> while_open = {}) {
-    unexpected_dialogs_.Expect();
-    AnswerMessageBox(answer_context_.get(), answer, [this, while_open](QMessageBox* box) {
-      unexpected_dialogs_.Answered();
-      dialog_texts_ << box->text();
-      dialog_icons_ << box->icon();
+    driver_.Answer(answer, [while_open](QMessageBox*) {
       if (while_open) while_open();
     });
   }
@@ -143,17 +113,10 @@ class CardWindowTest : public QObject {
       bool ok = false;
       const int number = parts[0].mid(1).toInt(&ok);
       QVERIFY2(ok && number >= 1 && number <= 12, qPrintable(step));
-      Press(static_cast<Qt::Key>(Qt::Key_F1 + number - 1));
+      Press(Qt::Key_F1 + number - 1);
       if (parts.size() > 1)
         QVERIFY2(dialog_texts_.size() == asked + 1, qPrintable(step + " asked nothing"));
     }
-  }
-
-  // Clicks a menu item.
-  static void Trigger(const char* item) {
-    auto* action = Form1->findChild<QAction*>(QString::fromLatin1(item));
-    if (action == nullptr) qFatal("no menu item %s", item);
-    action->trigger();
   }
 
   // The test's dannie.txt.
@@ -183,31 +146,19 @@ class CardWindowTest : public QObject {
     Type(edit, text);
   }
 
-  void ShowWindows() {
-    card_ = std::make_unique<TForm1>();
-    Form1 = card_.get();
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-  }
+  void ShowWindows() { QVERIFY(driver_.Start()); }
 
  private slots:
   void init() {
     // Every test starts with a "." for the decimal point, whatever the
     // machine's regional settings say; a test that wants another sets it.
     QLocale::setDefault(QLocale::c());
-    dialog_texts_.clear();
-    dialog_icons_.clear();
-    answer_context_ = std::make_unique<QObject>();
-    unexpected_dialogs_.Reset();
     folder_ = std::make_unique<WorkingFolder>();
     ShowWindows();
   }
 
   void cleanup() {
-    answer_context_.reset();
-    Form1 = nullptr;
-    card_.reset();
+    driver_.Stop();
     QLocale::setDefault(QLocale::c());
     folder_.reset();
   }
@@ -430,12 +381,10 @@ class CardWindowTest : public QObject {
     };
     Run(before);
     if (!answer.isEmpty()) AnswerDialogs(answer);
-    Press(static_cast<Qt::Key>(QKeySequence(key)[0].key()));
+    Keys(key);
     QCOMPARE(state_now(), state);
 
     ShowWindows();
-    dialog_texts_.clear();
-    dialog_icons_.clear();
     Run(before);
     QList<QAction*> items;
     for (QAction* action : Form1->findChildren<QAction*>()) {
@@ -601,7 +550,7 @@ class CardWindowTest : public QObject {
     QVERIFY(spies.size() == 11);
     bool pressed = false;
     AnswerDialogs(QStringLiteral("Cancel"), [&pressed] {
-      for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) Press(static_cast<Qt::Key>(key));
+      for (int key = Qt::Key_F1; key <= Qt::Key_F12; ++key) Press(key);
       pressed = true;
     });
     Press(Qt::Key_F6);

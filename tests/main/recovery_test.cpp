@@ -3,6 +3,7 @@
 // the commands that change the register. Each test has a home folder and a
 // working folder of its own, so the copies it sees are its own.
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,18 +14,16 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 #include <memory>
 #include <optional>
 
-#include "answer_message_box.h"
+#include "card_driver.h"
 #include "datafile/datafile.h"
 #include "main/main.h"
 #include "platform/platform.h"
 #include "recovery/recovery_copy.h"
 #include "typing.h"
-#include "unexpected_dialogs.h"
 
 namespace {
 
@@ -80,48 +79,17 @@ class RecoveryTest : public QObject {
   std::unique_ptr<QTemporaryDir> home_;
   std::unique_ptr<QTemporaryDir> work_;
   QString old_directory_;
-  std::unique_ptr<TForm1> card_;
-  std::unique_ptr<QObject> answer_context_;
-  UnexpectedDialogs unexpected_dialogs_;
-  QStringList dialog_texts_;
+  // The card window, and the texts of the message boxes it answered; any
+  // other message box fails the test at once.
+  CardDriver driver_;
+  QStringList& dialog_texts_ = driver_.Questions();
 
-  template <typename T>
-  static T* Control(const char* name) {
-    T* control = Form1->findChild<T*>(QString::fromLatin1(name));
-    if (control == nullptr) qFatal("no control %s", name);
-    return control;
-  }
-  static QAction* Item(const char* name) { return Control<QAction>(name); }
+  static void Undo() { Keys(QStringLiteral("Ctrl+Z")); }
+  static void Redo() { Keys(QStringLiteral("Ctrl+Y")); }
 
-  static void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    if (QApplication::activeWindow() == nullptr) {
-      Form1->activateWindow();
-      if (!QTest::qWaitForWindowActive(Form1)) qWarning("the card window cannot be activated");
-    }
-    QWidget* target = QApplication::focusWidget();
-    if (target == nullptr) target = Form1;
-    QTest::keyClick(target, static_cast<Qt::Key>(key), modifiers);
-  }
-  static void Undo() { Press(Qt::Key_Z, Qt::ControlModifier); }
-  static void Redo() { Press(Qt::Key_Y, Qt::ControlModifier); }
-
-  // Answers the next message box with the button `answer` (Esc when empty,
-  // Enter for "<Enter>") and notes its text.
+  // Answers the next message box (see CardDriver::Answer).
   void Answer(const QString& answer, std::function<void(QMessageBox*)> while_open = {}) {
-    unexpected_dialogs_.Expect();
-    auto note = [this, while_open](QMessageBox* box) {
-      unexpected_dialogs_.Answered();
-      dialog_texts_ << box->text();
-      if (while_open) while_open(box);
-    };
-    if (answer == QLatin1String("<Enter>")) {
-      AnswerMessageBox(answer_context_.get(), QStringLiteral("-"), [note](QMessageBox* box) {
-        note(box);
-        QTest::keyClick(box, Qt::Key_Return);
-      });
-      return;
-    }
-    AnswerMessageBox(answer_context_.get(), answer, note);
+    driver_.Answer(answer, std::move(while_open));
   }
 
   // Opens and closes the "Файл" menu, as the keeper does before choosing.
@@ -146,13 +114,7 @@ class RecoveryTest : public QObject {
   }
   static QByteArray Register() { return QByteArray::fromStdString(FormatDataFile(Form1->Table)); }
 
-  void StartCard() {
-    card_ = std::make_unique<TForm1>();
-    Form1 = card_.get();
-    Form1->show();
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-  }
+  void StartCard() { QVERIFY(driver_.Start()); }
 
  private slots:
   void initTestCase() {
@@ -171,16 +133,11 @@ class RecoveryTest : public QObject {
     old_directory_ = QDir::currentPath();
     QDir::setCurrent(work_->path());
     QLocale::setDefault(QLocale::c());
-    answer_context_ = std::make_unique<QObject>();
-    unexpected_dialogs_.Reset();
-    dialog_texts_.clear();
     StartCard();
   }
 
   void cleanup() {
-    answer_context_.reset();
-    Form1 = nullptr;
-    card_.reset();
+    driver_.Stop();
     QDir::setCurrent(old_directory_);
     work_.reset();
     home_.reset();
@@ -229,8 +186,7 @@ class RecoveryTest : public QObject {
     // Unsaved work outlives the program; nothing else does.
     Press(Qt::Key_F8);
     const QByteArray unsaved = Register();
-    card_.reset();
-    Form1 = nullptr;
+    driver_.Stop();
     QCOMPARE(OnlyCopy(), unsaved);
     QCOMPARE(QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files), QStringList());
   }
@@ -329,7 +285,14 @@ class RecoveryTest : public QObject {
     const ZooTable older = Animals(2, "Older");
     const ZooTable newer = Animals(5, "\xCB\xE5\xE2");  // "Лев"
     LeaveCopy(older);
-    QThread::msleep(50);  // file times tell which is newer
+    // The copies' times tell which is newer: the older one is made a minute
+    // older than it is, rather than waiting for the clock to move on.
+    for (const QString& name : CopyFiles()) {
+      QFile copy(QDir(Store()).filePath(name));
+      const QDateTime earlier = QDateTime::currentDateTime().addSecs(-60);
+      QVERIFY(copy.open(QIODevice::ReadWrite));
+      QVERIFY(copy.setFileTime(earlier, QFileDevice::FileModificationTime));
+    }
     LeaveCopy(newer);
     Press(Qt::Key_F3);
 

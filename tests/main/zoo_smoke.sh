@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on the X display it is given (the test gets a
-# virtual one, tests/support/with-display), finds its window by title,
-# presses F3 (next record), checks that both windows carry the program's icon,
+# virtual one, tests/support/with-display), finds the window of the process
+# it started, presses F3 (next record), checks that both windows carry the program's icon,
 # presses F12 (exit) and expects the program to end with status 0.
 set -euo pipefail
 
@@ -22,7 +22,7 @@ fi
 source "$ROOT/tests/support/program.sh"
 
 zoo_start "$ZOO" || fail "the program showed no window"
-xdotool key --window "$zoo_window" F3 || fail "cannot press F3"
+zoo_keys F3
 
 # Task bars read a window's icon from _NET_WM_ICON; both windows must set it.
 # The property is read whole before it is searched: grep -q would stop
@@ -33,7 +33,7 @@ has_icon() {
   icon=$(xprop -id "$1" _NET_WM_ICON) && grep -q "Icon (64 x 64)" <<<"$icon"
 }
 has_icon "$zoo_window" || fail "the card window has no icon"
-xdotool key --window "$zoo_window" F10 || fail "cannot press F10"
+zoo_keys F10
 search=$(zoo_find_window "Поиск записей") || true
 [[ -n "$search" ]] || fail "F10 opened no search window"
 has_icon "$search" || fail "the search window has no icon"

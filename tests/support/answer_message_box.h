@@ -11,8 +11,9 @@
 
 // Once the next message box is open: runs `while_open` on it, then clicks
 // the button whose text is `answer` ("OK", "Cancel"), or presses Esc when
-// `answer` is empty. Nothing happens once `context` is destroyed, so an
-// answer left unused by one test never reaches the dialogs of the next.
+// `answer` is empty and Enter (the default button) when it is "<Enter>".
+// Nothing happens once `context` is destroyed, so an answer left unused by
+// one test never reaches the dialogs of the next.
 inline void AnswerMessageBox(QObject* context, const QString& answer,
                              std::function<void(QMessageBox*)> while_open = {}, int tries = 1000) {
   QTimer::singleShot(0, context, [context, answer, while_open, tries] {
@@ -24,6 +25,10 @@ inline void AnswerMessageBox(QObject* context, const QString& answer,
     if (while_open) while_open(box);
     if (answer.isEmpty()) {
       QTest::keyClick(box, Qt::Key_Escape);
+      return;
+    }
+    if (answer == QLatin1String("<Enter>")) {
+      QTest::keyClick(box, Qt::Key_Return);
       return;
     }
     for (QAbstractButton* button : box->buttons()) {

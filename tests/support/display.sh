@@ -8,7 +8,9 @@
 # The server runs in a session of its own, so Ctrl+C reaches only the
 # script and the programs it started: they end first, on a display that is
 # still there (no "The X11 connection broke"), and display_end ends the
-# display after them. Only clients given its cookie may connect.
+# display after them. Only clients given its cookie may connect. The server
+# never starts over when its last client goes (-noreset): a program started
+# right after another ended would otherwise be turned away at that moment.
 
 source "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
 
@@ -24,7 +26,8 @@ display_start() {
   : >"$display_dir/server"
   : >"$display_dir/client"
   xauth -q -f "$display_dir/server" add :0 . "$cookie"
-  setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp -screen 0 "${1:-1024x768x24}" \
+  setsid Xvfb -displayfd 3 -auth "$display_dir/server" -nolisten tcp -noreset \
+    -screen 0 "${1:-1024x768x24}" \
     3>"$display_dir/number" >"$display_dir/server.log" 2>&1 &
   display_server_pid=$!
   wait_for --while "$display_server_pid" 30 "the virtual X display" display_number >/dev/null || true

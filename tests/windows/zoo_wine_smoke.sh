@@ -33,9 +33,7 @@ unset QT_QPA_PLATFORM
 
 # The menu "Файл" is the first on the menu bar; its second item saves.
 save_from_menu() {
-  xdotool mousemove --window "$zoo_window" 20 10 click 1
-  sleep 1
-  xdotool key Down Down Return
+  zoo_menu 20 2
 }
 
 # Waits up to 20 seconds for dannie.txt to have SIZE bytes.
@@ -58,7 +56,7 @@ actual_start=$(head -c 32 dannie.txt | od -An -tx1)
   fail "dannie.txt does not have 36 lines ending in CR LF"
 echo "\"Записать данные в файл\" wrote the 229-byte register, Windows-1251 with CR LF"
 
-xdotool key --window "$zoo_window" F10
+zoo_keys F10
 search=$(zoo_find_window "Поиск записей" 30) || true
 [[ -n "$search" ]] || fail "F10 did not show the search window"
 echo "F10 showed \"Поиск записей\""
@@ -66,14 +64,10 @@ echo "F10 showed \"Поиск записей\""
 # Back in the card: next record, then first record, then delete the current
 # one and save. Had F10 left the focus on the menu bar, or F1 opened help,
 # the keys would go elsewhere and the file would show it.
-xdotool windowactivate --sync "$zoo_window" 2>/dev/null || xdotool windowfocus --sync "$zoo_window"
-xdotool key --window "$zoo_window" F3
-xdotool key --window "$zoo_window" F1
-xdotool key --window "$zoo_window" F6
+zoo_keys F3 F1 F6
 question=$(zoo_find_window "Confirm" 30) || true
 [[ -n "$question" ]] || fail "F6 asked no question"
-xdotool key --window "$question" Return
-sleep 1
+zoo_answer "$question" Return "the delete question"
 save_from_menu
 wait_for_file_size 200 ||
   fail "after F3, F1 and F6 the save wrote no register of six animals ($(stat -c %s dannie.txt) bytes)"
@@ -102,14 +96,20 @@ echo "taskkill (close, not kill) ended the program with status 0"
 # command-line answer: it shows it in a message box, and ends with the
 # answer's status once the box is closed.
 # answer_in_box ARGUMENT STATUS
+# The program runs in a process of its own that "start" makes, which is no
+# child of the one started here: its box is looked for among the windows of
+# processes running zoo.exe that were not running before.
 answer_in_box() {
+  local known
+  known=$(ps -e -o pid=)
   "$WINE" start /wait /unix "$ZOO" "$1" &
   local start_pid=$! box status=0
-  if ! box=$(zoo_find_window "База Зоопарк" 30); then
+  if ! box=$(wait_for --while "$start_pid" 30 "the message box of zoo.exe $1" \
+    started_window "$known" zoo.exe "База Зоопарк"); then
     kill "$start_pid" 2>/dev/null
     fail "zoo.exe $1 with no standard streams showed no message box"
   fi
-  xdotool key --window "$box" Return
+  zoo_answer "$box" Return "the message box of zoo.exe $1"
   wait "$start_pid" || status=$?
   [[ $status -eq $2 ]] || fail "zoo.exe $1 ended with status $status after its box (expected $2)"
 }
