@@ -1,5 +1,6 @@
 // The data file's only contact with the operating system. One implementation
-// per system: file_system_posix.cpp and file_system_windows.cpp.
+// per system: file_system_posix*.cpp (its parts named in
+// file_system_posix_p.h) and file_system_windows*.cpp.
 // Every function returns 0 on success, else an errno value (ENOENT, EACCES,
 // EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) or one of the data file's own
 // codes (kUntrustedLinkError, kFileInUseError, kReadOnlyFileError) that says
