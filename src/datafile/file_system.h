@@ -29,6 +29,10 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 // backup are byte for byte as they were and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
 
+// `error`, an errno value as the system gave it, folded as the functions
+// above fold theirs before they return it.
+int Explained(int error);
+
 #ifdef _WIN32
 // The value a Win32 error code leaves the data file code as: an errno value
 // or one of the data file's own codes.

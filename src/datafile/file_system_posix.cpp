@@ -62,6 +62,8 @@ int SaveInto(const Found& file, std::string_view bytes) {
   return 0;
 }
 
+}  // namespace
+
 // The errno values the windows explain: a full quota is a full disk to
 // the user, and a device without a driver or a socket is no regular file.
 int Explained(int error) {
@@ -75,8 +77,6 @@ int Explained(int error) {
       return error;
   }
 }
-
-}  // namespace
 
 int ReadFileStart(const char* path, std::size_t limit, std::string& bytes) {
   return Explained(posix::ReadStart(path, limit, bytes));

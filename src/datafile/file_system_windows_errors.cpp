@@ -51,4 +51,9 @@ bool MayPassSoon(unsigned long error) {
          error == ERROR_ACCESS_DENIED;
 }
 
+// No Win32 error leaves ErrnoOfSystemError as a value POSIX folds.
+int Explained(int error) {
+  return error;
+}
+
 }  // namespace datafile_os
