@@ -12,7 +12,7 @@
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
 #include "datafile/record_format.h"
-#include "text/cp1251.h"
+#include "text/character_names.h"
 
 namespace {
 
