@@ -166,7 +166,7 @@ class ListWindowTest : public QObject {
              QStringLiteral("Всего записей: 7"));
     // The heads are the card's field names.
     QStringList heads;
-    for (int column = 0; column < kListColumnCount; ++column)
+    for (int column = 0; column < kColumnCount; ++column)
       heads << Table()->model()->headerData(column, Qt::Horizontal).toString();
     QStringList labels;
     for (const char* label : {"Label2", "Label3", "Label4", "Label5", "Label6"})
