@@ -6,16 +6,8 @@
 
 #include "register/zoo_table.h"
 
-// The columns of the search window's chooser, in the order of its items.
-enum SearchColumn : int {
-  kNumberColumn = 0,
-  kSpeciesColumn = 1,
-  kNicknameColumn = 2,
-  kAgeColumn = 3,
-  kWeightColumn = 4,
-};
-
-// Whether `record` matches `value` in `column`; `number` is the value read as
+// Whether `record` matches `value` in `column` (a RecordColumn, in the
+// order of the search window's chooser); `number` is the value read as
 // a number. Number, age and weight match on exact equality with `number`
 // only, so a NaN on either side matches nothing. Species and nickname match
 // when they contain `value` byte for byte, case and all; an empty value is in

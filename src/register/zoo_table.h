@@ -24,6 +24,24 @@ struct ZooRecord {
   double Weight;
 };
 
+// A record's fields as the columns the windows show them in, in the card's
+// order: the search window's chooser offers them so, and the list's columns
+// are these.
+enum RecordColumn : int {
+  kNumberColumn = 0,
+  kSpeciesColumn = 1,
+  kNicknameColumn = 2,
+  kAgeColumn = 3,
+  kWeightColumn = 4,
+};
+inline constexpr int kColumnCount = kWeightColumn + 1;
+
+// True for the columns that hold numbers (number, age and weight), which a
+// table lines up on their last digit, as a ledger does.
+constexpr bool IsNumberColumn(int column) {
+  return column == kNumberColumn || column == kAgeColumn || column == kWeightColumn;
+}
+
 // Copies text into a fixed field, cutting it so that the terminator always
 // fits. A null text counts as empty.
 void CopyField(char* field, std::size_t field_size, const char* text);

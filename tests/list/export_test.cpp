@@ -8,9 +8,9 @@
 #include <cmath>
 #include <limits>
 
-#include "List/list_commands.h"
-#include "List/list_export.h"
-#include "List/list_rows.h"
+#include "list/list_commands.h"
+#include "list/list_export.h"
+#include "list/list_rows.h"
 #include "platform/platform.h"
 
 namespace {
@@ -305,7 +305,7 @@ class ExportTest : public QObject {
     const QByteArray bytes = ListCsv(RegisterOrderContents(table, decimal), separator);
     const QList<QStringList> records = ReadCsv(bytes, separator);
     QCOMPARE(records.value(0), kHeads);
-    for (const QStringList& record : records) QCOMPARE(record.size(), qsizetype{kListColumnCount});
+    for (const QStringList& record : records) QCOMPARE(record.size(), qsizetype{kColumnCount});
     QCOMPARE(RecordLines(TableFromCsv(records, decimal)), RecordLines(table));
     // And no text field starts with a sign a spreadsheet would run.
     for (qsizetype line = 1; line < records.size(); ++line) {

@@ -1,4 +1,4 @@
-#include "List/ListWindow.h"
+#include "list/list_window.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "List/list_commands.h"
+#include "list/list_commands.h"
 #include "platform/platform.h"
-#include "ui_ListWindow.h"
+#include "ui_list_window.h"
 
 // The rows the window shows: the texts of the register's records in the
 // window's order, taken afresh at every refresh.
@@ -30,7 +30,7 @@ class ListModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : static_cast<int>(contents_.rows.size());
   }
   int columnCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : kListColumnCount;
+    return parent.isValid() ? 0 : kColumnCount;
   }
 
   QVariant data(const QModelIndex& index, int role) const override {
@@ -57,10 +57,6 @@ class ListModel : public QAbstractTableModel {
   }
 
  private:
-  static bool IsNumberColumn(int column) {
-    return column == kNumberColumn || column == kAgeColumn || column == kWeightColumn;
-  }
-
   ListContents contents_;
   std::vector<int> order_;
 };
@@ -86,7 +82,7 @@ ListWindow::ListWindow(const ZooTable& table, QStringList heads, QWidget* parent
   connect(ui->ListTable, &QAbstractItemView::activated, this, &ListWindow::Choose);
 
   // The same sorting from the keyboard: one item a column.
-  for (int column = 0; column < kListColumnCount; ++column) {
+  for (int column = 0; column < kColumnCount; ++column) {
     QAction* item = ui->ListOrderMenu->addAction(heads_.value(column));
     item->setObjectName(QStringLiteral("OrderItem%1").arg(column));
     connect(item, &QAction::triggered, this, [this, column] { SortBy(column); });
@@ -134,7 +130,7 @@ void ListWindow::Refresh() {
 }
 
 void ListWindow::SortBy(int column) {
-  if (column < 0 || column >= kListColumnCount) return;
+  if (column < 0 || column >= kColumnCount) return;
   if (order_.column == column) {
     order_.direction =
         order_.direction == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;

@@ -1,4 +1,4 @@
-#include "List/list_rows.h"
+#include "list/list_rows.h"
 
 #include <QLocale>
 #include <algorithm>
@@ -53,7 +53,7 @@ std::vector<int> SortedOrder(const ZooTable& table, const ListOrder& order,
                              const QCollator& collator) {
   std::vector<int> rows(static_cast<std::size_t>(std::clamp(table.Count, 0, MaxRecords)));
   std::iota(rows.begin(), rows.end(), 0);
-  if (order.column < 0 || order.column >= kListColumnCount) return rows;
+  if (order.column < 0 || order.column >= kColumnCount) return rows;
   const bool ascending = order.direction == Qt::AscendingOrder;
   std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
     const int comparison = CompareRecords(table.Slots[a], table.Slots[b], order.column, collator);

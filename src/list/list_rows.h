@@ -9,12 +9,9 @@
 #include <Qt>
 #include <vector>
 
-#include "register/search.h"
 #include "register/zoo_table.h"
 
-// The five columns are the card's fields in the order the search window
-// offers them (kNumberColumn to kWeightColumn, register/search.h).
-inline constexpr int kListColumnCount = kWeightColumn + 1;
+// The list's columns are the register's (RecordColumn, register/zoo_table.h).
 
 // A column picked for sorting and its direction. No column: register order.
 struct ListOrder {

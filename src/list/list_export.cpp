@@ -1,4 +1,4 @@
-#include "List/list_export.h"
+#include "list/list_export.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -92,9 +92,7 @@ void InsertParagraph(QTextCursor& cursor, const QString& text, qreal points, boo
 void FillCell(QTextTable* table, int row, int column, const QString& text, bool head) {
   QTextCursor cell = table->cellAt(row, column).firstCursorPosition();
   QTextBlockFormat block;
-  // Numbers line up on their last digit, as in a ledger.
-  const bool number = column == kNumberColumn || column == kAgeColumn || column == kWeightColumn;
-  block.setAlignment(number && !head ? Qt::AlignRight : Qt::AlignLeft);
+  block.setAlignment(IsNumberColumn(column) && !head ? Qt::AlignRight : Qt::AlignLeft);
   cell.setBlockFormat(block);
   QTextCharFormat format;
   format.setFontPointSize(kBodyPoints);
@@ -126,13 +124,13 @@ std::unique_ptr<QTextDocument> ListDocument(const ListContents& contents, const 
   format.setBorderBrush(Qt::black);
   format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
   const int rows = static_cast<int>(contents.rows.size()) + 1;
-  QTextTable* table = cursor.insertTable(rows, kListColumnCount, format);
-  for (int column = 0; column < kListColumnCount && column < contents.heads.size(); ++column) {
+  QTextTable* table = cursor.insertTable(rows, kColumnCount, format);
+  for (int column = 0; column < kColumnCount && column < contents.heads.size(); ++column) {
     FillCell(table, 0, column, contents.heads[column], true);
   }
   for (int row = 1; row < rows; ++row) {
     const QStringList& texts = contents.rows[static_cast<std::size_t>(row - 1)];
-    for (int column = 0; column < kListColumnCount && column < texts.size(); ++column) {
+    for (int column = 0; column < kColumnCount && column < texts.size(); ++column) {
       FillCell(table, row, column, texts[column], false);
     }
   }
