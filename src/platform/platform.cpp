@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/program_style.h"
 #include "text/character_names.h"
 #include "text/cp1251.h"
 
@@ -32,12 +33,16 @@ void CentreOnScreen(QWidget* window) {
   window->move(frame.topLeft());
 }
 
-QIcon ProgramIcon() {
+QImage ReadPng(const QString& path) {
   // Qt reads PNG itself. Left to guess, it would load every image format
   // plugin to ask each one whether it knows the file: a cost at every start.
-  QImageReader reader(QStringLiteral(":/icons/zoo.png"), "png");
+  QImageReader reader(path, "png");
   reader.setAutoDetectImageFormat(false);
-  return QIcon(QPixmap::fromImage(reader.read()));
+  return reader.read();
+}
+
+QIcon ProgramIcon() {
+  return QIcon(QPixmap::fromImage(ReadPng(QStringLiteral(":/icons/zoo.png"))));
 }
 
 QString ProgramTitle() {
@@ -197,6 +202,12 @@ void ShowWarning(QWidget* parent, const QString& text) {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+#ifndef Q_OS_WIN
+  // Where Qt's image format plugins are libraries of their own, the first
+  // window is drawn without loading them. (On Windows Qt is linked into the
+  // program, plugins and all.)
+  setStyle(new ProgramStyle);
+#endif
   // The windows are laid out for Tahoma, which Linux rarely has. Its usual
   // stand-in there, DejaVu Sans, is too wide for the card's labels; a
   // condensed face of about Tahoma's width keeps them whole.

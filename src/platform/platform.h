@@ -12,6 +12,7 @@
 
 class QComboBox;
 class QIcon;
+class QImage;
 class QLineEdit;
 class QWidget;
 
@@ -19,6 +20,10 @@ namespace platform {
 
 // The program's icon, compiled into the program.
 QIcon ProgramIcon();
+
+// The PNG image at `path`, read by Qt's own PNG reader without loading an
+// image format plugin; null when it cannot be read.
+QImage ReadPng(const QString& path);
 
 // The program's title, the caption of its message boxes.
 QString ProgramTitle();

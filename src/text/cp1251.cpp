@@ -192,7 +192,6 @@ std::string Cp1251ToUtf8(std::string_view bytes) {
 }
 
 Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed, SeenCharacters* seen) {
-  const Cp1251Letters& letters = Cp1251Letters::Get();
   Cp1251Text result;
   std::string& out = result.bytes;
   out.reserve(utf8.size());
@@ -216,7 +215,10 @@ Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed, SeenCha
       i += on_malformed == OnMalformed::kReplaceEachByte ? 1 : SequenceLength(rest);
       continue;
     }
-    if (const char byte = letters.ByteOf(sequence.code); byte != '\0') {
+    // The table is filled at the first character beyond ASCII, not before:
+    // a text of ASCII alone (the decimal point, asked for as the card shows
+    // its first record) needs no converter.
+    if (const char byte = Cp1251Letters::Get().ByteOf(sequence.code); byte != '\0') {
       out += byte;
     } else {
       if (seen->Insert(sequence.code)) result.missing.emplace_back(rest.substr(0, sequence.length));

@@ -3,6 +3,7 @@
 // U+10FFFF.
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "text/cp1251_system.h"
@@ -51,9 +52,33 @@ class Converter {
 constexpr const char* kCp1251 = "WINDOWS-1251";
 constexpr const char* kUtf8 = "UTF-8";
 
+// ASCII and the letters А to я (0xC0 to 0xFF, U+0410 to U+044F in the same
+// order) as UTF-8, when the text holds nothing else. iconv would load its
+// Windows-1251 module from disk for them; the built-in animals, which the
+// card shows at start, are written in these letters alone.
+bool AppendLettersUtf8(std::string_view cp1251, std::string& out) {
+  const bool letters_only = std::all_of(cp1251.begin(), cp1251.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 || byte >= 0xC0;
+  });
+  if (!letters_only) return false;
+  for (const char c : cp1251) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) {
+      out += c;
+      continue;
+    }
+    const unsigned code = 0x0410 + (byte - 0xC0);
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AppendUtf8(std::string_view cp1251, std::string& out) {
+  if (AppendLettersUtf8(cp1251, out)) return true;
   thread_local Converter converter(kUtf8, kCp1251);
   return converter.Valid() && converter.Append(cp1251, out) == cp1251.size();
 }

@@ -74,8 +74,16 @@ TEST(Cp1251, ConvertsEveryByteBothWays) {
     all_bytes += one;
     all_text += character;
   }
-  // Whole texts convert as their characters do one by one.
+  // Whole texts convert as their characters do one by one: all of them, and
+  // ASCII with the letters А to я alone, as the built-in animals are written.
   EXPECT_EQ(text::Cp1251ToUtf8(all_bytes), all_text);
+  std::string letters_bytes;
+  std::string letters_text;
+  for (int byte = 0x20; byte <= 0xFF; byte = byte == 0x7F ? 0xC0 : byte + 1) {
+    letters_bytes += static_cast<char>(byte);
+    letters_text += Utf8(CharacterOf(byte));
+  }
+  EXPECT_EQ(text::Cp1251ToUtf8(letters_bytes), letters_text);
   std::string expected = all_bytes;
   expected[0x98] = '?';
   EXPECT_EQ(text::Utf8ToCp1251(all_text).bytes, expected);
