@@ -333,7 +333,7 @@ void TForm1::Button8Click() {
 
   const ZooTable before = Table;
   if (!Table.CommitEntry(TypedTextToInt(number, separator), species, nickname,
-                         TypedTextToInt(age, separator), TypedTextToWeight(weight, separator))) {
+                         TypedTextToInt(age, separator), TypedTextToNumber(weight, separator))) {
     // Nothing was stored: stay in the entry with the typed texts, so that
     // the user can cancel, or delete a record first, without losing them.
     platform::ShowWarning(
