@@ -94,10 +94,8 @@ struct FileDamage {
 
 struct DataFileResult {
   bool ok = true;
-  // Why it failed: the system's words (strerror) for an errno value, the
-  // Russian reason for one of the data file's own failures.
-  std::string error;
-  // The errno value behind it, or one of the data file's own codes above.
+  // Why it failed: an errno value, or one of the data file's own codes
+  // above (FailureReason says it in Russian).
   int error_number = 0;
   // After a load of a UTF-8 or UTF-16 file: the characters it held that
   // Windows-1251 lacks, each once, in the order they first appear; each was

@@ -164,9 +164,6 @@ void CompleteLeftovers(const Found& file, const std::string& key, int directory)
 
 // ---- Reading (file_system_posix_read.cpp) ----
 
-// Reads up to `limit` bytes from the start of `fd`; false on a read error.
-bool ReadFromStart(int fd, std::size_t limit, std::string& bytes);
-
 // True when the file open for reading at `fd` (-1 when it cannot be read)
 // holds what this run last put in place as `key`.
 bool WrittenByThisRun(const std::string& key, int fd);

@@ -14,6 +14,8 @@
 
 namespace datafile_os::posix {
 
+namespace {
+
 // Reads up to `limit` bytes from the start of `fd`; false on a read error.
 bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
   bytes.clear();
@@ -28,6 +30,8 @@ bool ReadFromStart(int fd, std::size_t limit, std::string& bytes) {
   }
   return true;
 }
+
+}  // namespace
 
 // True when the old file (open for reading at `fd`, -1 when it cannot be
 // read) holds what this run last put in place there.

@@ -1,6 +1,5 @@
 #include "datafile/reader.h"
 
-#include <cstring>
 #include <string>
 
 #include "datafile/damage.h"
@@ -58,7 +57,6 @@ bool ReadRecord(file_text::Lines& lines, damage::DamageFinder& finder, ZooRecord
 DataFileResult Failure(int error_number) {
   DataFileResult result;
   result.ok = false;
-  result.error = error_number > 0 ? std::strerror(error_number) : FailureReason(error_number);
   result.error_number = error_number;
   return result;
 }

@@ -25,6 +25,10 @@ QChar CsvSeparator(char decimal_separator, const QString& system_list_separator)
   return decimal_separator == ',' ? QLatin1Char(';') : QLatin1Char(',');
 }
 
+namespace {
+
+// True when a spreadsheet would take `text` for a formula (or for a text
+// that one of our guards began).
 bool NeedsFormulaGuard(const QString& text) {
   // The apostrophe is here too: a text that begins with one of its own gets
   // a second, so that a reader strips exactly one leading apostrophe from
@@ -32,6 +36,8 @@ bool NeedsFormulaGuard(const QString& text) {
   static const QString kStarts = QStringLiteral("=+-@\t\r'");
   return !text.isEmpty() && kStarts.contains(text[0]);
 }
+
+}  // namespace
 
 QString CsvField(const QString& text, QChar separator, bool guard) {
   QString field = guard && NeedsFormulaGuard(text) ? QLatin1Char('\'') + text : text;
@@ -64,11 +70,12 @@ QByteArray ListCsv(const ListContents& contents, QChar separator) {
 
 // ---- Printed pages ----
 
+namespace {
+
+// "Страница 2 из 5".
 QString PageFooter(int page, int pages) {
   return QStringLiteral("Страница %1 из %2").arg(page).arg(pages);
 }
-
-namespace {
 
 constexpr qreal kBodyPoints = 10;
 constexpr qreal kTitlePoints = 14;
@@ -100,8 +107,8 @@ void FillCell(QTextTable* table, int row, int column, const QString& text, bool 
   cell.insertText(text, format);
 }
 
-}  // namespace
-
+// The document of the pages: the heading, the date, "Всего записей: N" and
+// the table, whose head row is repeated on every page.
 std::unique_ptr<QTextDocument> ListDocument(const ListContents& contents, const QDate& date) {
   auto document = std::make_unique<QTextDocument>();
   document->setDocumentMargin(0);
@@ -136,6 +143,8 @@ std::unique_ptr<QTextDocument> ListDocument(const ListContents& contents, const 
   }
   return document;
 }
+
+}  // namespace
 
 bool PaintList(QPagedPaintDevice& device, const ListContents& contents, const QDate& date) {
   QPainter painter;

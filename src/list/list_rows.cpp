@@ -30,8 +30,10 @@ int CompareWeights(double a, double b) {
   return Compare(a, b);
 }
 
-}  // namespace
-
+// Compares two records by one column: numbers as numbers, texts by
+// `collator`. Below zero when `a` comes first. A weight that is no number
+// (NaN) sorts after every number, so that the comparison stays a proper
+// order and sorting never goes astray on a register that holds one.
 int CompareRecords(const ZooRecord& a, const ZooRecord& b, int column, const QCollator& collator) {
   switch (column) {
     case kNumberColumn:
@@ -49,6 +51,16 @@ int CompareRecords(const ZooRecord& a, const ZooRecord& b, int column, const QCo
   }
 }
 
+// The texts of one record as the card shows them: the weight with the
+// given decimal separator.
+QStringList RecordTexts(const ZooRecord& record, char decimal_separator) {
+  return {QString::fromStdString(IntToText(record.Number)), platform::FromCp1251(record.Species),
+          platform::FromCp1251(record.Nickname), QString::fromStdString(IntToText(record.Age)),
+          QString::fromStdString(WeightToText(record.Weight, decimal_separator))};
+}
+
+}  // namespace
+
 std::vector<int> SortedOrder(const ZooTable& table, const ListOrder& order,
                              const QCollator& collator) {
   std::vector<int> rows(static_cast<std::size_t>(std::clamp(table.Count, 0, MaxRecords)));
@@ -60,12 +72,6 @@ std::vector<int> SortedOrder(const ZooTable& table, const ListOrder& order,
     return ascending ? comparison < 0 : comparison > 0;
   });
   return rows;
-}
-
-QStringList RecordTexts(const ZooRecord& record, char decimal_separator) {
-  return {QString::fromStdString(IntToText(record.Number)), platform::FromCp1251(record.Species),
-          platform::FromCp1251(record.Nickname), QString::fromStdString(IntToText(record.Age)),
-          QString::fromStdString(WeightToText(record.Weight, decimal_separator))};
 }
 
 ListContents MakeListContents(const ZooTable& table, const std::vector<int>& order,

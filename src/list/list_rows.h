@@ -23,12 +23,6 @@ struct ListOrder {
 // "е", a capital beside its small letter, "Ж" after "Ё".
 QCollator RussianCollator();
 
-// Compares two records by one column: numbers as numbers, texts by
-// `collator`. Below zero when `a` comes first. A weight that is no number
-// (NaN) sorts after every number, so that the comparison stays a proper
-// order and sorting never goes astray on a register that holds one.
-int CompareRecords(const ZooRecord& a, const ZooRecord& b, int column, const QCollator& collator);
-
 // The indexes of the records in use (0 .. Count - 1) in the order asked for.
 // Records that compare equal keep their register order in both directions,
 // so that a second click reverses only what differs.
@@ -40,10 +34,6 @@ struct ListContents {
   QStringList heads;
   std::vector<QStringList> rows;
 };
-
-// The texts of one record as the card shows them: the weight with the
-// given decimal separator.
-QStringList RecordTexts(const ZooRecord& record, char decimal_separator);
 
 // The rows of `order`'s records, in that order, under `heads`.
 ListContents MakeListContents(const ZooTable& table, const std::vector<int>& order,

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <vector>
 
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
@@ -61,10 +62,9 @@ QString StepText(StepKind kind) {
 // shortcuts are the card's function keys, one a command. They follow the
 // item's enabling, so they do nothing while it is off (undo and redo while
 // an entry is open, when the keys are the edit boxes' own text undo and
-// redo). Like the function keys they work from every window of the program
-// unless `context` narrows them.
+// redo).
 void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys,
-              Qt::ShortcutContext context = Qt::ApplicationShortcut) {
+              Qt::ShortcutContext context) {
   item->setText(item->text() + QLatin1Char('\t') + keys.first().toString(QKeySequence::NativeText));
   auto* shortcut = new QShortcut(window);
   shortcut->setKeys(keys);
@@ -72,6 +72,60 @@ void BindKeys(QWidget* window, QAction* item, const QList<QKeySequence>& keys,
   shortcut->setEnabled(item->isEnabled());
   QObject::connect(item, &QAction::enabledChanged, shortcut, &QShortcut::setEnabled);
   QObject::connect(shortcut, &QShortcut::activated, item, &QAction::trigger);
+}
+
+// A command of the card window: its button, if it has one, and its menu
+// item, each with its handler (a menu item's handler runs its button's),
+// and its keys. A function key is the item's own shortcut and works from
+// every window of the program, as a function key of the card should; other
+// keys are bound beside the item (BindKeys), in every window too unless
+// `keys_context` narrows them.
+struct Command {
+  QPushButton* Ui::TForm1::*button;
+  void (TForm1::*button_handler)();
+  QAction* Ui::TForm1::*item;
+  void (TForm1::*item_handler)();
+  QKeySequence function_key = {};
+  QList<QKeySequence> keys = {};
+  Qt::ShortcutContext keys_context = Qt::ApplicationShortcut;
+};
+
+std::vector<Command> CardCommands() {
+  using Form = Ui::TForm1;
+  return {
+      {&Form::Button1, &TForm1::Button1Click, &Form::N221, &TForm1::N221Click, Qt::Key_F1},
+      {&Form::Button2, &TForm1::Button2Click, &Form::N1, &TForm1::N1Click, Qt::Key_F2},
+      {&Form::Button3, &TForm1::Button3Click, &Form::N2, &TForm1::N2Click, Qt::Key_F3},
+      {&Form::Button4, &TForm1::Button4Click, &Form::N3, &TForm1::N3Click, Qt::Key_F4},
+      {&Form::Button5, &TForm1::Button5Click, &Form::N4, &TForm1::N4Click, Qt::Key_F5},
+      {&Form::Button6, &TForm1::Button6Click, &Form::N5, &TForm1::N5Click, Qt::Key_F6},
+      {&Form::Button7, &TForm1::Button7Click, &Form::N6, &TForm1::N6Click, Qt::Key_F7},
+      {&Form::Button8, &TForm1::Button8Click, &Form::N7, &TForm1::N7Click, Qt::Key_F8},
+      {&Form::Button9, &TForm1::Button9Click, &Form::N8, &TForm1::N8Click, Qt::Key_F9},
+      {&Form::Button10, &TForm1::Button10Click, &Form::N9, &TForm1::N9Click, Qt::Key_F10},
+      {nullptr, nullptr, &Form::N10, &TForm1::N10Click, Qt::Key_F12},
+      {nullptr, nullptr, &Form::N12, &TForm1::N12Click},
+      {nullptr, nullptr, &Form::N13, &TForm1::N13Click},
+      {nullptr, nullptr, &Form::NRecover, &TForm1::NRecoverClick},
+      {nullptr, nullptr, &Form::NUndo, &TForm1::NUndoClick, {}, {Qt::CTRL | Qt::Key_Z}},
+      {nullptr,
+       nullptr,
+       &Form::NRedo,
+       &TForm1::NRedoClick,
+       {},
+       {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
+      {nullptr, nullptr, &Form::ListItem, &TForm1::ShowListWindow, {}, {Qt::Key_F11}},
+      // In the card window only: the list window has a Ctrl+P of its own.
+      {nullptr,
+       nullptr,
+       &Form::PrintListItem,
+       &TForm1::PrintListClick,
+       {},
+       {QKeySequence::Print},
+       Qt::WindowShortcut},
+      {nullptr, nullptr, &Form::PdfListItem, &TForm1::SavePdfClick},
+      {nullptr, nullptr, &Form::CsvListItem, &TForm1::ExportCsvClick},
+  };
 }
 
 }  // namespace
@@ -87,62 +141,29 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   // bar exactly as large as the card and the status line.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-  ConnectRecordCommands();
-  ConnectUnsavedWorkCommands();
-  ConnectListCommands();
+  ConnectCommands();
+  // Copies are looked for when the keeper opens the menu, not at start: a
+  // start reads nothing from disk.
+  connect(ui->N11, &QMenu::aboutToShow, this, &TForm1::FileMenuOpens);
 
   FormCreate();
   saved_register_ = FormatDataFile(Table);
   platform::CentreOnScreen(this);
 }
 
-void TForm1::ConnectRecordCommands() {
-  connect(ui->Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
-  connect(ui->Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
-  connect(ui->Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-  connect(ui->Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
-  connect(ui->Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
-  connect(ui->Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
-  connect(ui->Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
-  connect(ui->Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-  connect(ui->Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-  connect(ui->Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-  connect(ui->N221, &QAction::triggered, this, &TForm1::N221Click);
-  connect(ui->N1, &QAction::triggered, this, &TForm1::N1Click);
-  connect(ui->N2, &QAction::triggered, this, &TForm1::N2Click);
-  connect(ui->N3, &QAction::triggered, this, &TForm1::N3Click);
-  connect(ui->N4, &QAction::triggered, this, &TForm1::N4Click);
-  connect(ui->N5, &QAction::triggered, this, &TForm1::N5Click);
-  connect(ui->N6, &QAction::triggered, this, &TForm1::N6Click);
-  connect(ui->N7, &QAction::triggered, this, &TForm1::N7Click);
-  connect(ui->N8, &QAction::triggered, this, &TForm1::N8Click);
-  connect(ui->N9, &QAction::triggered, this, &TForm1::N9Click);
-  connect(ui->N10, &QAction::triggered, this, &TForm1::N10Click);
-  connect(ui->N12, &QAction::triggered, this, &TForm1::N12Click);
-  connect(ui->N13, &QAction::triggered, this, &TForm1::N13Click);
-}
-
-void TForm1::ConnectUnsavedWorkCommands() {
-  connect(ui->NRecover, &QAction::triggered, this, &TForm1::NRecoverClick);
-  connect(ui->NUndo, &QAction::triggered, this, &TForm1::NUndoClick);
-  connect(ui->NRedo, &QAction::triggered, this, &TForm1::NRedoClick);
-  // Copies are looked for when the keeper opens the menu, not at start: a
-  // start reads nothing from disk.
-  connect(ui->N11, &QMenu::aboutToShow, this, &TForm1::FileMenuOpens);
-  BindKeys(this, ui->NUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z)});
-  BindKeys(this, ui->NRedo,
-           {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-}
-
-void TForm1::ConnectListCommands() {
-  connect(ui->ListItem, &QAction::triggered, this, &TForm1::ShowListWindow);
-  connect(ui->PrintListItem, &QAction::triggered, this, &TForm1::PrintListClick);
-  connect(ui->PdfListItem, &QAction::triggered, this, &TForm1::SavePdfClick);
-  connect(ui->CsvListItem, &QAction::triggered, this, &TForm1::ExportCsvClick);
-  // F11 works from every window, as the function keys do; Ctrl+P in the
-  // card window only, since the list window has its own.
-  BindKeys(this, ui->ListItem, {QKeySequence(Qt::Key_F11)});
-  BindKeys(this, ui->PrintListItem, {QKeySequence(QKeySequence::Print)}, Qt::WindowShortcut);
+void TForm1::ConnectCommands() {
+  for (const Command& command : CardCommands()) {
+    if (command.button != nullptr) {
+      connect(ui.get()->*command.button, &QPushButton::clicked, this, command.button_handler);
+    }
+    QAction* item = ui.get()->*command.item;
+    connect(item, &QAction::triggered, this, command.item_handler);
+    if (!command.function_key.isEmpty()) {
+      item->setShortcut(command.function_key);
+      item->setShortcutContext(Qt::ApplicationShortcut);
+    }
+    if (!command.keys.isEmpty()) BindKeys(this, item, command.keys, command.keys_context);
+  }
 }
 
 TForm1::~TForm1() {
@@ -333,7 +354,7 @@ void TForm1::Button8Click() {
 
   const ZooTable before = Table;
   if (!Table.CommitEntry(TypedTextToInt(number, separator), species, nickname,
-                         TypedTextToInt(age, separator), TypedTextToWeight(weight, separator))) {
+                         TypedTextToInt(age, separator), TypedTextToNumber(weight, separator))) {
     // Nothing was stored: stay in the entry with the typed texts, so that
     // the user can cancel, or delete a record first, without losing them.
     platform::ShowWarning(

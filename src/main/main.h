@@ -104,10 +104,9 @@ class TForm1 : public QMainWindow {
   // Viewing a record, entering a new one, changing the one shown.
   enum CardMode { ViewMode, AddMode, EditMode };
 
-  // The constructor's wiring of the buttons, menu items and keys.
-  void ConnectRecordCommands();
-  void ConnectUnsavedWorkCommands();
-  void ConnectListCommands();
+  // The constructor's wiring of the buttons, menu items and keys, from one
+  // table of the commands.
+  void ConnectCommands();
 
   void SetMode(CardMode mode);
   void SetStatus(const QString& text);

@@ -97,6 +97,10 @@ QString UnstorableTextMessage(const std::vector<std::string>& missing,
       .arg(QString::fromStdString(text::ListCharacters(missing, kMostNamed, places)));
 }
 
+namespace {
+
+// What a box is called for the user: the text of the label beside it (its
+// buddy), else its accessible name.
 QString BoxName(const QLineEdit* control) {
   // The label the user sees beside the box; a box without one may still
   // carry a name for screen readers.
@@ -107,6 +111,8 @@ QString BoxName(const QLineEdit* control) {
   }
   return control->accessibleName();
 }
+
+}  // namespace
 
 bool CheckStorable(QWidget* parent, std::initializer_list<const QLineEdit*> controls,
                    std::size_t size) {

@@ -49,10 +49,6 @@ std::vector<std::string> MissingCharacters(const QString& text, std::size_t size
 QString UnstorableTextMessage(const std::vector<std::string>& missing,
                               const std::vector<std::string>& places = {});
 
-// What a box is called for the user: the text of the label beside it (its
-// buddy), else its accessible name.
-QString BoxName(const QLineEdit* control);
-
 // True when every control's text can be stored in a buffer of `size` as
 // typed; else shows UnstorableTextMessage, naming each character once with
 // the boxes that hold it, and returns false.

@@ -14,8 +14,8 @@ namespace {
 // Enough nicknames to recognise the work, few enough for one line.
 constexpr int kNicknamesShown = 3;
 
-}  // namespace
-
+// What the question says of `copy`: when it was made, how many records it
+// holds and the nicknames of the first few.
 QString RecoveryQuestionText(const FoundCopy& copy) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   QString text = QStringLiteral("Найдены несохранённые записи, отложенные %1.\n")
@@ -35,6 +35,8 @@ QString RecoveryQuestionText(const FoundCopy& copy) {
   text += QStringLiteral("\n\nВосстановить их? Файл данных не изменится, пока вы их не запишете.");
   return text;
 }
+
+}  // namespace
 
 RecoveryAnswer AskToRecover(QWidget* parent, const FoundCopy& copy) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Восстановление записей"),

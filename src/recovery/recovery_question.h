@@ -11,10 +11,6 @@ namespace recovery {
 
 enum class RecoveryAnswer { kRecover, kDiscard, kCancel };
 
-// What the question says of `copy`: when it was made, how many records it
-// holds and the nicknames of the first few.
-QString RecoveryQuestionText(const FoundCopy& copy);
-
 // Asks, in a modal box titled «Восстановление записей», whether to recover
 // the copy: «Восстановить» (the default, Enter), «Отбросить» or «Отмена»
 // (also Esc and closing the box).

@@ -269,10 +269,6 @@ std::string IntToText(std::int32_t value) {
   return std::string(text, result.ptr);
 }
 
-std::string IntToDecimal(std::int32_t value) {
-  return IntToText(value);
-}
-
 // The double rounding in FifteenDigits is intended; see there.
 std::string WeightToText(double weight, char decimal_separator) {
   if (std::isnan(weight)) return "NAN";
@@ -303,10 +299,6 @@ std::int32_t TextToInt(const char* text) {
   return WholeLow32Bits(TextToNumber(text));
 }
 
-double TextToWeight(const char* text) {
-  return TextToNumber(text);
-}
-
 std::int32_t WeightToInt(double weight) {
   return WholeLow32Bits(weight);
 }
@@ -317,8 +309,4 @@ double TypedTextToNumber(const char* text, char decimal_separator) {
 
 std::int32_t TypedTextToInt(const char* text, char decimal_separator) {
   return WholeLow32Bits(TypedTextToNumber(text, decimal_separator));
-}
-
-double TypedTextToWeight(const char* text, char decimal_separator) {
-  return TypedTextToNumber(text, decimal_separator);
 }

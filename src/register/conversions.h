@@ -10,10 +10,6 @@
 // "%i": 0 -> "0", -15 -> "-15", no sign for positives, no grouping.
 std::string IntToText(std::int32_t value);
 
-// Same text as IntToText for every value; the name the search result line
-// uses for it.
-std::string IntToDecimal(std::int32_t value);
-
 // General format with 15 significant digits and the given decimal separator:
 // 4.2 -> "4.2", 1e-5 -> "1E-5", 1234567890123456 -> "1.23456789012346E15",
 // NaN -> "NAN", infinities -> "INF" / "-INF".
@@ -36,9 +32,6 @@ double TextToNumber(const char* text);
 // gives 0, the same as a text that holds no number ("1e19", "+INF" -> 0).
 std::int32_t TextToInt(const char* text);
 
-// TextToNumber, stored as it comes (infinities and NaN included).
-double TextToWeight(const char* text);
-
 // The weight's fraction dropped toward zero, then the low 32 bits.
 // A magnitude of 2^63 or more, an infinity or NaN gives 0, as in TextToInt.
 std::int32_t WeightToInt(double weight);
@@ -51,4 +44,3 @@ std::int32_t WeightToInt(double weight);
 // number (a digit, a sign, "e", white space) adds nothing to "." and ",".
 double TypedTextToNumber(const char* text, char decimal_separator);
 std::int32_t TypedTextToInt(const char* text, char decimal_separator);
-double TypedTextToWeight(const char* text, char decimal_separator);

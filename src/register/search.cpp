@@ -23,14 +23,14 @@ bool RecordMatches(const ZooRecord& record, int column, const char* value, doubl
 
 std::string ResultLine(const ZooRecord& record) {
   const char* const separator = "  ";
-  std::string line = IntToDecimal(record.Number);
+  std::string line = IntToText(record.Number);
   line += separator;
   line += record.Species;
   line += separator;
   line += record.Nickname;
   line += separator;
-  line += IntToDecimal(record.Age);
+  line += IntToText(record.Age);
   line += separator;
-  line += IntToDecimal(WeightToInt(record.Weight));
+  line += IntToText(WeightToInt(record.Weight));
   return line;
 }

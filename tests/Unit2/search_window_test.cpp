@@ -166,7 +166,7 @@ class SearchWindowTest : public QObject {
   void nanWeightMatchesNothingAndTheSearchGoesOn() {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     Form1->Table.Slots[1].Weight = nan;
-    const QString nan_weight = QString::fromStdString(IntToDecimal(WeightToInt(nan)));
+    const QString nan_weight = QString::fromStdString(IntToText(WeightToInt(nan)));
 
     Search(kWeightColumn, "+NAN");
     QCOMPARE(Lines(), QStringList{});

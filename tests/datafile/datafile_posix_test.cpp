@@ -97,7 +97,7 @@ constexpr gid_t kSharedGroup = 4400;
 bool Reported(const char* what, const DataFileResult& result, int expected_error) {
   if (result.error_number == expected_error) return true;
   std::fprintf(stderr, "%s gave error %d (%s), expected %d\n", what, result.error_number,
-               result.error.c_str(), expected_error);
+               FailureReason(result.error_number).c_str(), expected_error);
   return false;
 }
 
@@ -158,7 +158,7 @@ TEST_F(DataFile, SaveFailingMidwayKeepsTheOldFile) {
     const rlimit limit{100, 100};
     setrlimit(RLIMIT_FSIZE, &limit);
     const DataFileResult saved = WriteDataFile(table, path.c_str());
-    const bool as_expected = !saved.ok && saved.error == std::strerror(EFBIG);
+    const bool as_expected = !saved.ok && saved.error_number == EFBIG;
     _exit(as_expected ? 0 : 1);
   }
   int status = 0;
@@ -199,7 +199,7 @@ TEST_P(Save, GivesANewFileTheUsualPermissions) {
     const DataFileResult saved = SaveTable();
     EXPECT_EQ(system_call_faults::UmaskCalls(), calls) << "the save changed the umask";
     umask(previous);
-    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
     EXPECT_EQ(Mode(path), Mode(reference));
     EXPECT_EQ(Mode(path), 0666u & ~mask);
   }
@@ -382,7 +382,7 @@ TEST_P(Save, CopiesForTheBackupOnlyAFileALoadReadsWhole) {
     Put(path, "1\r\n");
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
     const DataFileResult saved = SaveTable();
-    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
     EXPECT_EQ(Contents(path), FormatDataFile(table));
     if (c.backed_up) {
       EXPECT_EQ(fs::file_size(path + ".bak"), c.size);
@@ -453,7 +453,7 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
     if (name == "linkat" || name == "fchown") {
       // Neither is needed: a named temporary and a copy stand in for links,
       // and an owner that cannot be given stays the process's own.
-      EXPECT_TRUE(saved.ok) << saved.error;
+      EXPECT_TRUE(saved.ok) << FailureReason(saved.error_number);
       EXPECT_EQ(Contents(path), FormatDataFile(table));
       EXPECT_EQ(Contents(path + ".bak"), old_bytes);
       continue;
@@ -514,7 +514,7 @@ TEST_P(Save, SavesWhereTheFileSystemKeepsNoPermissions) {
       system_call_faults::FailEvery("fchmod", error);
       return SaveTable();
     }();
-    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
     EXPECT_EQ(Contents(path), FormatDataFile(table));
     EXPECT_EQ(Contents(path + ".bak"), "old\r\n");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
@@ -797,7 +797,7 @@ TEST_P(Save, TakesAFreshNameWhenItsTemporaryIsTaken) {
       }
     });
     const DataFileResult saved = SaveTable();
-    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
     EXPECT_EQ(taken, 3);
     EXPECT_EQ(Contents(path), FormatDataFile(table));
     EXPECT_EQ(Contents(path + ".bak"), "old\r\n");

@@ -751,7 +751,7 @@ TEST_F(Reader, ReadsUtf16FilesInEitherByteOrder) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (big_endian ? ", big-endian" : ", little-endian"));
       const DataFileResult result = Read(Utf16(c.text, big_endian) + c.tail);
-      ASSERT_TRUE(result.ok) << result.error;
+      ASSERT_TRUE(result.ok) << FailureReason(result.error_number);
       EXPECT_EQ(result.encoding, FileEncoding::kUtf16);
       EXPECT_EQ(table.Count, 1);
       ExpectRecord(table.Slots[0], 1, c.species.c_str(), c.nickname.c_str(), 5, 4.2);
@@ -1304,14 +1304,14 @@ using DataFile = DataFileFolder;
 
 TEST_F(DataFile, SavesTheRegisterAndLoadsItBack) {
   const DataFileResult saved = WriteDataFile(table, path.c_str());
-  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"});
 
   ZooTable loaded;
   Store(loaded, 20, 1, "kept", "kept", 1, 1.0);
   const DataFileResult read = ReadDataFile(loaded, path.c_str());
-  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(read.ok) << FailureReason(read.error_number);
   ZooTable expected = table;
   Store(expected, 20, 1, "kept", "kept", 1, 1.0);
   ExpectSameTable(loaded, expected);
@@ -1324,8 +1324,8 @@ TEST_F(DataFile, UsesDannieTxtInTheCurrentDirectory) {
   ZooTable loaded;
   const DataFileResult read = ReadDataFile(loaded);
   fs::current_path(previous);
-  ASSERT_TRUE(saved.ok) << saved.error;
-  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
+  ASSERT_TRUE(read.ok) << FailureReason(read.error_number);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(loaded.Count, 7);
 }
@@ -1396,12 +1396,12 @@ TEST_F(DataFile, FailedSaveLeavesEverythingAsItWas) {
     SCOPED_TRACE(target);
     const DataFileResult saved = WriteDataFile(table, target.c_str());
     EXPECT_FALSE(saved.ok);
-    EXPECT_FALSE(saved.error.empty());
+    EXPECT_NE(saved.error_number, 0);
     ExpectSameTable(table, before);
   }
   EXPECT_EQ(Entries(), std::vector<std::string>{"dannie.txt"}) << "a temporary was left behind";
   EXPECT_EQ(Contents(as_directory + "/inside"), "untouched");
-  EXPECT_EQ(WriteDataFile(table, missing_directory.c_str()).error, std::strerror(ENOENT));
+  EXPECT_EQ(WriteDataFile(table, missing_directory.c_str()).error_number, ENOENT);
 }
 
 TEST_F(DataFile, FailedLoadLeavesTheRegisterAsItWas) {
@@ -1416,7 +1416,7 @@ TEST_F(DataFile, FailedLoadLeavesTheRegisterAsItWas) {
     const DataFileResult read = ReadDataFile(table, source.c_str());
     const std::string output = ::testing::internal::GetCapturedStdout();
     EXPECT_FALSE(read.ok);
-    EXPECT_FALSE(read.error.empty());
+    EXPECT_NE(read.error_number, 0);
     // Exactly the message a console user sees: a line feed first, the
     // name in quotes, a space last and no line end after it.
     EXPECT_EQ(output, "\n Ошибка открытия файла \"dannie.txt\" ");
@@ -1429,7 +1429,7 @@ TEST_F(DataFile, LoadsOnlyTheFirstFiftyRecordsOfAHugeFile) {
   for (int i = 0; i < 200000; ++i) file += "1\ns\nn\n2\n3\n";
   Put(path, file);
   const DataFileResult read = ReadDataFile(table, path.c_str());
-  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(read.ok) << FailureReason(read.error_number);
   EXPECT_EQ(table.Count, MaxRecords);
   ExpectRecord(table.Slots[49], 1, "s", "n", 2, 3.0);
 }

@@ -110,13 +110,13 @@ TEST_F(DataFile, BlockedFileStaysAsItWasAndTheRegisterToo) {
     const std::string output = ::testing::internal::GetCapturedStdout();
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     SetFileAttributesW((folder / "dannie.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::cout << "[ WINDOWS  ] " << c.name << ": save gave \"" << saved.error << "\" ("
-              << saved.error_number << "), load gave \"" << loaded.error << "\" ("
-              << loaded.error_number << ")\n";
+    std::cout << "[ WINDOWS  ] " << c.name << ": save gave \"" << FailureReason(saved.error_number)
+              << "\" (" << saved.error_number << "), load gave \""
+              << FailureReason(loaded.error_number) << "\" (" << loaded.error_number << ")\n";
 
     EXPECT_FALSE(saved.ok);
-    EXPECT_EQ(saved.error_number, c.save_error) << saved.error;
-    EXPECT_EQ(loaded.error_number, c.load_error) << loaded.error;
+    EXPECT_EQ(saved.error_number, c.save_error) << FailureReason(saved.error_number);
+    EXPECT_EQ(loaded.error_number, c.load_error) << FailureReason(loaded.error_number);
     if (c.load_error != 0) {
       EXPECT_EQ(output, OpenErrorMessage());
       ExpectSameTable(table, register_before);
@@ -147,8 +147,8 @@ TEST_F(DataFile, SavesAndLoadsWhileAnotherProgramSharesTheFile) {
   ZooTable loaded;
   const DataFileResult read = ReadDataFile(loaded, path.c_str());
   CloseHandle(held);
-  ASSERT_TRUE(saved.ok) << saved.error;
-  ASSERT_TRUE(read.ok) << read.error;
+  ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
+  ASSERT_TRUE(read.ok) << FailureReason(read.error_number);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(loaded.Count, table.Count);
 }
@@ -262,7 +262,7 @@ TEST_P(HeldFile, WaitsOutAMomentAndNamesALongerHold) {
   const DataFileResult result =
       c.save ? WriteDataFile(table, path.c_str()) : ReadDataFile(table, path.c_str());
   const std::string output = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(result.error_number, c.error) << result.error;
+  EXPECT_EQ(result.error_number, c.error) << FailureReason(result.error_number);
   EXPECT_EQ(result.ok, c.error == 0);
   // The holder has let go before the folder is looked at.
   ASSERT_EQ(WaitForSingleObject(holder_, 60000), WAIT_OBJECT_0);
@@ -374,7 +374,7 @@ TEST_F(DataFile, SavesWhenTheBackupCannotBeKept) {
   fs::create_directory(backup_folder);
   Put(backup_folder / "inside", "untouched");
   const DataFileResult saved = WriteDataFile(table, path.c_str());
-  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
   EXPECT_EQ(Contents(backup_folder / "inside"), "untouched");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
@@ -547,7 +547,7 @@ TEST_F(DataFile, SaveWaitsForAFileBeingDeleted) {
   const DataFileResult saved = WriteDataFile(table, path.c_str());
   letting_go.join();
   std::cout << "[ WINDOWS  ] a file being deleted gives error " << pending << "\n";
-  ASSERT_TRUE(saved.ok) << saved.error;
+  ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
   EXPECT_EQ(Contents(path), FormatDataFile(table));
 }
 
@@ -562,11 +562,11 @@ TEST_F(DataFile, SavesAndLoadsUnderNamesOutsideTheCodePage) {
     ASSERT_TRUE(fs::create_directory(folder));
     const std::string file = Utf8(folder / "dannie.txt");
     const DataFileResult saved = WriteDataFile(table, file.c_str());
-    ASSERT_TRUE(saved.ok) << saved.error;
+    ASSERT_TRUE(saved.ok) << FailureReason(saved.error_number);
     EXPECT_EQ(Contents(folder / "dannie.txt"), FormatDataFile(table));
     ZooTable loaded;
     const DataFileResult read = ReadDataFile(loaded, file.c_str());
-    ASSERT_TRUE(read.ok) << read.error;
+    ASSERT_TRUE(read.ok) << FailureReason(read.error_number);
     EXPECT_EQ(loaded.Count, table.Count);
   }
 }
@@ -583,7 +583,7 @@ TEST_F(DataFile, RefusesToLoadDevicesAndNamesThatAreNoUtf8) {
     ::testing::internal::CaptureStdout();
     const DataFileResult read = ReadDataFile(table, c.source);
     const std::string output = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(read.error_number, c.error) << read.error;
+    EXPECT_EQ(read.error_number, c.error) << FailureReason(read.error_number);
     EXPECT_EQ(output, OpenErrorMessage());
     ExpectSameTable(table, before);
   }

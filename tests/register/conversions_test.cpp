@@ -443,10 +443,10 @@ TEST(WeightToText, ReadsBackThroughTheTypedReading) {
   for (double w : SampleWeights()) {
     const std::string point_text = WeightToText(w, '.');
     const double nearest = std::strtod(point_text.c_str(), nullptr);
-    ASSERT_EQ(TextToWeight(point_text.c_str()), nearest) << point_text;
-    ASSERT_EQ(TypedTextToWeight(point_text.c_str(), '.'), nearest) << point_text;
+    ASSERT_EQ(TextToNumber(point_text.c_str()), nearest) << point_text;
+    ASSERT_EQ(TypedTextToNumber(point_text.c_str(), '.'), nearest) << point_text;
     const std::string comma_text = WeightToText(w, ',');
-    ASSERT_EQ(TypedTextToWeight(comma_text.c_str(), ','), nearest) << comma_text;
+    ASSERT_EQ(TypedTextToNumber(comma_text.c_str(), ','), nearest) << comma_text;
     if (std::fabs(w) < 1.7976931348623e308) {
       ASSERT_LE(std::fabs(nearest - w), std::fabs(w) * 5.2e-15) << point_text;
       ASSERT_EQ(WeightToText(nearest, ','), comma_text);
@@ -455,15 +455,15 @@ TEST(WeightToText, ReadsBackThroughTheTypedReading) {
 }
 
 TEST(WeightToText, SpecialValuesReadBackAsTheRulesSay) {
-  EXPECT_EQ(TextToWeight(WeightToText(kInf, '.').c_str()), 0.0);  // "INF" has no sign
-  EXPECT_EQ(TextToWeight(WeightToText(-kInf, '.').c_str()), -kInf);
-  EXPECT_EQ(TextToWeight(WeightToText(std::nan(""), '.').c_str()), 0.0);
+  EXPECT_EQ(TextToNumber(WeightToText(kInf, '.').c_str()), 0.0);  // "INF" has no sign
+  EXPECT_EQ(TextToNumber(WeightToText(-kInf, '.').c_str()), -kInf);
+  EXPECT_EQ(TextToNumber(WeightToText(std::nan(""), '.').c_str()), 0.0);
   // Shown with ",", only the digits in front of it come back when read
   // the way the data file is read; the typed reading keeps the fraction.
-  EXPECT_EQ(TextToWeight(WeightToText(4.2, ',').c_str()), 4.0);
-  EXPECT_EQ(TextToWeight(WeightToText(1.23e-5, ',').c_str()), 1.0);
-  EXPECT_EQ(TypedTextToWeight(WeightToText(4.2, ',').c_str(), ','), 4.2);
-  EXPECT_EQ(TypedTextToWeight(WeightToText(1.23e-5, ',').c_str(), ','), 1.23e-5);
+  EXPECT_EQ(TextToNumber(WeightToText(4.2, ',').c_str()), 4.0);
+  EXPECT_EQ(TextToNumber(WeightToText(1.23e-5, ',').c_str()), 1.0);
+  EXPECT_EQ(TypedTextToNumber(WeightToText(4.2, ',').c_str(), ','), 4.2);
+  EXPECT_EQ(TypedTextToNumber(WeightToText(1.23e-5, ',').c_str(), ','), 1.23e-5);
 }
 
 }  // namespace
@@ -540,8 +540,8 @@ TEST_F(CommaLocaleTest, TextsDoNotFollowTheProcessLocale) {
   EXPECT_EQ(TextToNumber("4,2"), 4.0);
   EXPECT_EQ(TextToNumber("1.23E-5"), 1.23e-5);
   EXPECT_EQ(TextToInt("7.9"), 7);
-  EXPECT_EQ(TypedTextToWeight("4,2", '.'), 4.2);
-  EXPECT_EQ(TypedTextToWeight("4,2", ','), 4.2);
+  EXPECT_EQ(TypedTextToNumber("4,2", '.'), 4.2);
+  EXPECT_EQ(TypedTextToNumber("4,2", ','), 4.2);
   EXPECT_EQ(WeightToText(4.2, '.'), "4.2");
   EXPECT_EQ(WeightToText(1.23e-5, '.'), "1.23E-5");
   EXPECT_EQ(WeightToText(1234567890123456, ','), "1,23456789012346E15");
