@@ -211,8 +211,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
 #ifndef Q_OS_WIN
   // Where Qt's image format plugins are libraries of their own, the first
   // window is drawn without loading them. (On Windows Qt is linked into the
-  // program, plugins and all.)
-  setStyle(new ProgramStyle);
+  // program, plugins and all.) setStyle makes the application the style's
+  // owner, which the static analysis cannot know.
+  setStyle(new ProgramStyle);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
 #endif
   // The windows are laid out for Tahoma, which Linux rarely has. Its usual
   // stand-in there, DejaVu Sans, is too wide for the card's labels; a
