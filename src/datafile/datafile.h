@@ -213,6 +213,11 @@ DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName);
 // as a general text with its number.
 std::string FailureReason(int error_number);
 
+// The same words for an errno value as the system gave it, met outside the
+// data file's own calls (the recovery copy is written through Qt): folded
+// first as those calls fold theirs, so a full quota is a full disk here too.
+std::string SystemFailureReason(int error_number);
+
 // The notice after a load that read characters Windows-1251 lacks as "?":
 // names them, in Russian (UTF-8).
 std::string MissingCharactersNotice(const std::vector<std::string>& missing);

@@ -1,5 +1,6 @@
 // The data file's only contact with the operating system. One implementation
-// per system: file_system_posix.cpp and file_system_windows.cpp.
+// per system: file_system_posix*.cpp (its parts named in
+// file_system_posix_p.h) and file_system_windows*.cpp.
 // Every function returns 0 on success, else an errno value (ENOENT, EACCES,
 // EISDIR, ENOSPC, EROFS, EIO, EINVAL, ...) or one of the data file's own
 // codes (kUntrustedLinkError, kFileInUseError, kReadOnlyFileError) that says
@@ -27,6 +28,10 @@ int ReadFileStart(const char* path, std::size_t limit, std::string& bytes);
 // same file left behind, nothing else. On failure the old file and its
 // backup are byte for byte as they were and no temporary is left.
 int SaveFile(const char* path, std::string_view bytes);
+
+// `error`, an errno value as the system gave it, folded as the functions
+// above fold theirs before they return it.
+int Explained(int error);
 
 #ifdef _WIN32
 // The value a Win32 error code leaves the data file code as: an errno value

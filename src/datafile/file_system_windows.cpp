@@ -1,12 +1,12 @@
 // The Windows side of the data file's contact with the system. Names arrive
 // as UTF-8 and go to the wide-character API only; Win32 errors leave as the
-// errno values the windows explain, so a failure reads the same on every
-// system. It is one piece for the same reason as its POSIX twin: the save's
-// steps (the temporary, ReplaceFileW with its backup name, the waits for
-// files another program holds a moment, what a cut-short save left) share
-// the handles they hold open and the mapping of the errors they meet. What
-// is not about the system (the names of a save's files, the backup rule) is
-// in save_rules.cpp.
+// errno values the windows explain (file_system_windows_errors.cpp), so a
+// failure reads the same on every system. The save's steps (the temporary,
+// ReplaceFileW with its backup name, the waits for files another program
+// holds a moment, what a cut-short save left) are here together: each is a
+// few lines over the handles and wide names the others pass it. What is not
+// about the system (the names of a save's files, the backup rule) is in
+// save_rules.cpp.
 #include <windows.h>
 
 #include <algorithm>
@@ -22,42 +22,9 @@
 #include "datafile/datafile.h"
 #include "datafile/file_system.h"
 #include "datafile/save_rules.h"
+#include "text/widen_windows.h"
 
 namespace datafile_os {
-
-int ErrnoOfSystemError(unsigned long error) {
-  switch (error) {
-    case ERROR_SUCCESS:
-      return 0;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_DIRECTORY:
-      return ENOENT;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return kFileInUseError;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_NETWORK_ACCESS_DENIED:
-    case ERROR_PRIVILEGE_NOT_HELD:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
-  }
-}
 
 namespace {
 
@@ -72,18 +39,6 @@ int LastErrno() {
 DWORD LastErrorOr(bool succeeded) {
   return succeeded ? ERROR_SUCCESS : GetLastError();
 }
-
-}  // namespace
-
-// Errors that another program's hold on a file gives, and that pass when it
-// lets go. A file on its way out (deleted while someone still has it open)
-// refuses all access until then.
-bool MayPassSoon(unsigned long error) {
-  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-         error == ERROR_ACCESS_DENIED;
-}
-
-namespace {
 
 // Other programs open a file for a moment: a virus scanner or a sync client
 // (OneDrive) looks at a file just after it was written, and a backup tool
@@ -116,24 +71,11 @@ class Patience {
   DWORD pause_ = kFirstPause;
 };
 
-bool Widen(std::string_view text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  if (text.size() > static_cast<std::size_t>(INT_MAX)) return false;
-  const int length = static_cast<int>(text.size());
-  const int needed =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, nullptr, 0);
-  if (needed <= 0) return false;
-  wide.resize(static_cast<std::size_t>(needed));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length, wide.data(),
-                             needed) == needed;
-}
-
 // The name as the wide API takes it; an empty name or one that is no UTF-8
 // names no file.
 int WideName(const char* path, std::wstring& wide) {
   if (path == nullptr || *path == '\0') return ENOENT;
-  return Widen(path, wide) ? 0 : EINVAL;
+  return text::WidenUtf8(path, wide) ? 0 : EINVAL;
 }
 
 class Handle {

@@ -98,14 +98,6 @@ bool NextLine(std::string_view& rest, std::string_view& line) {
   return true;
 }
 
-// The UTF-16 code unit at byte `i` of `units`.
-char32_t UnitAt(std::string_view units, std::size_t i, text::ByteOrder order) {
-  const auto first = static_cast<unsigned char>(units[i]);
-  const auto second = static_cast<unsigned char>(units[i + 1]);
-  return order == text::ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
-                                                 : static_cast<char32_t>((first << 8) | second);
-}
-
 // Where the first whole code unit `unit` (below 0x100) stands in `units`, in
 // bytes, or npos. The byte search skips the text between: found bytes that
 // are the other half of some other unit are passed over.
@@ -133,7 +125,7 @@ bool NextUtf16Line(std::string_view& rest, text::ByteOrder order, std::string_vi
     rest = {};
     if (line.size() % 2 != 0) return true;
     for (std::size_t i = 0; i < line.size(); i += 2) {
-      if (UnitAt(line, i, order) != '\r') return true;
+      if (text::Utf16UnitAt(line, i, order) != '\r') return true;
     }
     return false;
   }
@@ -211,10 +203,10 @@ std::optional<std::string_view> Lines::UnendedLastLine() {
   // An odd byte at the end is no line end.
   std::size_t start = data_.size() - data_.size() % 2;
   if (start == data_.size()) {
-    const char32_t last = UnitAt(data_, start - 2, order_);
+    const char32_t last = text::Utf16UnitAt(data_, start - 2, order_);
     if (last == '\n' || last == '\r') return {};
   }
-  while (start >= 2 && UnitAt(data_, start - 2, order_) != '\n') start -= 2;
+  while (start >= 2 && text::Utf16UnitAt(data_, start - 2, order_) != '\n') start -= 2;
   last_line_ = text::Utf16ToUtf8(data_.substr(start), order_);
   return last_line_;
 }

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "datafile/file_system.h"
 #include "datafile/record_format.h"
-#include "text/cp1251.h"
+#include "text/character_names.h"
 
 namespace {
 
@@ -125,10 +126,12 @@ std::string InvalidNotice(const DataFileResult& result) {
          (n == 1 ? "он заменён" : "они заменены") + " знаком «?».";
 }
 
-// Values a user need not tell apart share their words. Some values are
-// not on every system, and some are one value on one system and two on
-// another (ENOTSUP and EOPNOTSUPP, EAGAIN and EWOULDBLOCK); a value met
-// twice is found at its first entry.
+// The program's one table of reasons. Values a user need not tell apart
+// share their words. Some values are not on every system, and some are one
+// value on one system and two on another (ENOTSUP and EOPNOTSUPP, EAGAIN
+// and EWOULDBLOCK); a value met twice is found at its first entry. Values
+// the system side folds into another (file_system.h: a full quota, a
+// device without a driver) never reach the table.
 struct Reason {
   int error;
   const char* words;
@@ -144,13 +147,8 @@ constexpr Reason kReasons[] = {
     {EPERM, "нет доступа"},
     {EISDIR, "это папка, а не файл"},
     {EINVAL, "это не обычный файл"},
-    {ENXIO, "это не обычный файл"},
-    {ENODEV, "это не обычный файл"},
     {ESPIPE, "это не обычный файл"},
     {ENOSPC, "на диске нет места"},
-#ifdef EDQUOT
-    {EDQUOT, "на диске нет места"},  // a full quota is a full disk to the user
-#endif
     {EROFS, "диск доступен только для чтения"},
     {EIO, "ошибка ввода-вывода"},
 #ifdef EREMOTEIO
@@ -197,6 +195,10 @@ std::string FailureReason(int error_number) {
                                    [&](const Reason& r) { return r.error == error_number; });
   if (found != std::end(kReasons)) return found->words;
   return "системная ошибка № " + std::to_string(error_number);
+}
+
+std::string SystemFailureReason(int error_number) {
+  return FailureReason(datafile_os::Explained(error_number));
 }
 
 std::string MissingCharactersNotice(const std::vector<std::string>& missing) {

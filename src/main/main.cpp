@@ -11,11 +11,11 @@
 #include <QShortcut>
 #include <QStatusBar>
 
-#include "List/ListWindow.h"
-#include "List/list_commands.h"
-#include "List/list_rows.h"
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
+#include "list/list_commands.h"
+#include "list/list_rows.h"
+#include "list/list_window.h"
 #include "platform/platform.h"
 #include "recovery/recovery_question.h"
 #include "register/conversions.h"

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 
+#include "text/character_names.h"
 #include "text/cp1251.h"
 
 namespace platform {

@@ -30,37 +30,27 @@ constexpr Qt::CaseSensitivity kPathCase = Qt::CaseSensitive;
 #endif
 
 // Why writing failed, in Russian: the system's reason where it gave one
-// (errno), else what Qt says went wrong.
+// (errno), in the data file's words, else what Qt says went wrong. Only a
+// file standing where the folder of copies belongs has words of its own:
+// the data file never meets it.
 QString WriteFailure(int error_number, QFileDevice::FileError error) {
-  switch (error_number) {
-    case EACCES:
-    case EPERM:
-      return QStringLiteral("нет прав на запись");
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-      return QStringLiteral("на диске нет места");
-    case EROFS:
-      return QStringLiteral("диск доступен только для чтения");
-    case ENOTDIR:
-    case EEXIST:
-      return QStringLiteral("на месте папки копий стоит файл");
-    case EIO:
-      return QStringLiteral("ошибка ввода-вывода");
-    default:
-      break;
+  if (error_number == ENOTDIR || error_number == EEXIST)
+    return QStringLiteral("на месте папки копий стоит файл");
+  if (error_number == 0) {
+    switch (error) {
+      case QFileDevice::PermissionsError:
+        error_number = EACCES;
+        break;
+      case QFileDevice::ResourceError:
+        error_number = ENOSPC;
+        break;
+      case QFileDevice::OpenError:
+        return QStringLiteral("файл копии не открывается для записи");
+      default:
+        return QStringLiteral("ошибка записи");
+    }
   }
-  switch (error) {
-    case QFileDevice::PermissionsError:
-      return QStringLiteral("нет прав на запись");
-    case QFileDevice::ResourceError:
-      return QStringLiteral("на диске нет места");
-    case QFileDevice::OpenError:
-      return QStringLiteral("файл копии не открывается для записи");
-    default:
-      return QStringLiteral("ошибка записи");
-  }
+  return QString::fromStdString(SystemFailureReason(error_number));
 }
 
 // Why `folder` could not be made, where the system gave no reason (as on

@@ -1,17 +1,16 @@
-// Windows-1251 to and from UTF-8 and from UTF-16, and the names of
-// characters for the keeper's messages. One piece: every conversion here
-// walks the same table of the 128 letters and signs beyond ASCII (filled
-// once from the system's converter) and names what it cannot convert by the
-// same rules, so that a file reads alike in every encoding it may come in.
+// Windows-1251 to and from UTF-8 and from UTF-16. One piece: every
+// conversion to Windows-1251 decodes its input here and looks each
+// character up in the same table of the 128 letters and signs beyond ASCII
+// (filled once from the system's converter), and notes what it cannot
+// convert by the same rules, so that a file reads alike in every encoding
+// it may come in.
 #include "text/cp1251.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
-#include <iterator>
-#include <optional>
 
 #include "text/cp1251_system.h"
+#include "text/utf8_p.h"
 
 namespace text {
 
@@ -19,62 +18,6 @@ namespace {
 
 constexpr char kUndefinedByte = '\x98';
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD
-
-bool IsCombiningMark(std::string_view character) {
-  // U+0300..U+036F, the combining diacritical marks: CC 80 .. CD AF.
-  if (character.size() != 2) return false;
-  const auto lead = static_cast<unsigned char>(character[0]);
-  const auto next = static_cast<unsigned char>(character[1]);
-  return lead == 0xCC || (lead == 0xCD && next <= 0xAF);
-}
-
-// The character of a well-formed UTF-8 sequence.
-char32_t DecodeWellFormed(std::string_view sequence) {
-  const auto lead = static_cast<unsigned char>(sequence[0]);
-  if (sequence.size() == 1) return lead;
-  char32_t code = lead & (0x7F >> sequence.size());
-  for (const char byte : sequence.substr(1)) {
-    code = (code << 6) | (static_cast<unsigned char>(byte) & 0x3F);
-  }
-  return code;
-}
-
-// The one character that a UTF-8 sequence holds; nothing when it holds
-// none or more than one.
-std::optional<char32_t> CodePointOf(std::string_view character) {
-  if (character.empty() || !system::IsUtf8Character(character)) return {};
-  return DecodeWellFormed(character);
-}
-
-// "U+200B": at least four hexadecimal digits, as character tables write it.
-std::string CodeName(char32_t code) {
-  char name[16];
-  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(code));
-  return name;
-}
-
-std::string NameCharacter(const std::string& character) {
-  if (const std::optional<char32_t> code = CodePointOf(character); code && IsInvisible(*code)) {
-    return "невидимый знак " + CodeName(*code);
-  }
-  if (IsCombiningMark(character))
-    return "«\xE2\x97\x8C" + character + "»";  // U+25CC, a dotted circle
-  return "«" + character + "»";
-}
-
-// The characters of the general categories Cc, Cf, Zs, Zl and Zp, as of
-// Unicode 15, in order, as ranges of code points.
-struct Range {
-  char32_t first;
-  char32_t last;
-};
-constexpr Range kInvisible[] = {
-    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00A0, 0x00A0},   {0x00AD, 0x00AD},
-    {0x061C, 0x061C},   {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},
-    {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},
-    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
-    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
-};
 
 // The length of the well-formed UTF-8 sequence at the start of `text`
 // (not empty, its first byte beyond ASCII), or 0 when none starts there.
@@ -206,25 +149,11 @@ class Cp1251Letters {
   std::size_t count_ = 0;
 };
 
-// Adds the UTF-8 form of `code` to `missing`.
-void NameMissing(std::vector<std::string>& missing, char32_t code) {
-  char utf8[4];
-  missing.emplace_back(utf8, PutUtf8Of(code, utf8));
-}
-
-}  // namespace
-
-bool IsInvisible(char32_t character) {
-  // Left out of the table: the ordinary space, which everyone recognises
-  // between the quotes, and the format characters that are drawn as signs
-  // (the Arabic number and end-of-ayah signs and their kin, U+0600..U+0605,
-  // U+06DD, U+070F, U+0890, U+0891, U+08E2, U+110BD, U+110CD).
-  const auto* range = std::lower_bound(std::begin(kInvisible), std::end(kInvisible), character,
-                                       [](const Range& r, char32_t c) { return r.last < c; });
-  return range != std::end(kInvisible) && range->first <= character;
-}
-
-std::size_t system::SequenceLength(std::string_view text) {
+// How many bytes the UTF-8 sequence at the start of `text` (not empty)
+// takes as its lead byte announces it; 1 for a byte that starts no
+// sequence, or when a following byte is no continuation byte or missing, so
+// that a broken sequence is given up one byte at a time.
+std::size_t SequenceLength(std::string_view text) {
   const auto lead = static_cast<unsigned char>(text[0]);
   std::size_t length = 1;
   if (lead >= 0xF0) {
@@ -239,6 +168,14 @@ std::size_t system::SequenceLength(std::string_view text) {
   }
   return length;
 }
+
+// Adds the UTF-8 form of `code` to `missing`.
+void NameMissing(std::vector<std::string>& missing, char32_t code) {
+  char utf8[4];
+  missing.emplace_back(utf8, PutUtf8Of(code, utf8));
+}
+
+}  // namespace
 
 std::string Cp1251ToUtf8(std::string_view bytes) {
   std::string out;
@@ -276,7 +213,7 @@ Cp1251Text Utf8ToCp1251(std::string_view utf8, OnMalformed on_malformed, SeenCha
       if (on_malformed == OnMalformed::kStop) break;
       ++result.malformed_count;
       out += '?';
-      i += on_malformed == OnMalformed::kReplaceEachByte ? 1 : system::SequenceLength(rest);
+      i += on_malformed == OnMalformed::kReplaceEachByte ? 1 : SequenceLength(rest);
       continue;
     }
     if (const char byte = letters.ByteOf(sequence.code); byte != '\0') {
@@ -308,12 +245,7 @@ Utf8Share MeasureUtf8(std::string_view bytes) {
 }
 
 std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
-  auto unit_at = [&](std::size_t i) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
-                                             : static_cast<char32_t>((first << 8) | second);
-  };
+  auto unit_at = [&](std::size_t i) { return Utf16UnitAt(bytes, i, order); };
   // At most three bytes a unit (a pair of units gives four), and one for an
   // odd byte: written straight into a buffer of that size.
   std::string out(bytes.size() / 2 * 3 + 1, '\0');
@@ -337,12 +269,7 @@ std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order) {
 
 Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters* seen) {
   const Cp1251Letters& letters = Cp1251Letters::Get();
-  auto unit_at = [&](std::size_t i) {
-    const auto first = static_cast<unsigned char>(bytes[i]);
-    const auto second = static_cast<unsigned char>(bytes[i + 1]);
-    return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
-                                             : static_cast<char32_t>((first << 8) | second);
-  };
+  auto unit_at = [&](std::size_t i) { return Utf16UnitAt(bytes, i, order); };
   SeenCharacters seen_here;
   if (seen == nullptr) seen = &seen_here;
   Cp1251Text result;
@@ -385,23 +312,6 @@ Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters
   if (i < bytes.size()) malformed();  // an odd byte at the end
   out.resize(static_cast<std::size_t>(end - out.data()));
   return result;
-}
-
-std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most) {
-  return ListCharacters(characters, most, {});
-}
-
-std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most,
-                           const std::vector<std::string>& notes) {
-  std::string list;
-  const std::size_t shown = std::min(characters.size(), most);
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += ", ";
-    list += NameCharacter(characters[i]);
-    if (i < notes.size() && !notes[i].empty()) list += " (" + notes[i] + ")";
-  }
-  if (characters.size() > shown) list += " и ещё " + std::to_string(characters.size() - shown);
-  return list;
 }
 
 }  // namespace text

@@ -1,8 +1,12 @@
-// Windows-1251 <-> UTF-8, for the data file and the windows alike. The
-// conversion itself is the system's (iconv, or the Windows code page
-// functions); this module adds only what both callers need on top: which
-// characters could not be converted, and one rule for the byte the code
-// page leaves undefined. No Qt here.
+// Windows-1251 to and from UTF-8, and from UTF-16, for the data file and
+// the windows alike. Windows-1251 to UTF-8 is the system's converter's
+// (iconv, or the Windows code page functions). The other way UTF-8 and
+// UTF-16 are decoded here, and each character is looked up in a table of
+// the 128 characters beyond ASCII that the system's converter fills once,
+// so that no best-fit near letter ever stands in for a missing one. On top
+// of that, what both callers need: which characters could not be
+// converted, and one rule for the byte the code page leaves undefined.
+// Naming characters for a message is character_names.h's. No Qt here.
 #pragma once
 
 #include <cstddef>
@@ -77,6 +81,14 @@ Utf8Share MeasureUtf8(std::string_view bytes);
 
 enum class ByteOrder { kLittleEndian, kBigEndian };
 
+// The UTF-16 code unit at byte `i` of `bytes` (which holds byte i + 1 too).
+inline char32_t Utf16UnitAt(std::string_view bytes, std::size_t i, ByteOrder order) {
+  const auto first = static_cast<unsigned char>(bytes[i]);
+  const auto second = static_cast<unsigned char>(bytes[i + 1]);
+  return order == ByteOrder::kLittleEndian ? static_cast<char32_t>(first | (second << 8))
+                                           : static_cast<char32_t>((first << 8) | second);
+}
+
 // UTF-16 bytes (without their byte order mark) as UTF-8. A surrogate
 // without its partner and an odd byte at the end are no character: each
 // becomes the byte 0xFF, which UTF-8 never holds, so that a conversion to
@@ -89,21 +101,5 @@ std::string Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 // without its partner and an odd byte at the end are one malformed "?"
 // each, and the missing characters are named in UTF-8.
 Cp1251Text Utf16ToCp1251(std::string_view bytes, ByteOrder order, SeenCharacters* seen = nullptr);
-
-// The characters for a message: "«大», «熊», «猫»", at most `most` of them,
-// then " и ещё N" for the rest. A combining mark, which cannot be seen
-// alone, is shown on a dotted circle; a character with no visible form at
-// all is named by its code: "невидимый знак U+200B".
-std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most);
-
-// The same list with a note in parentheses after each character that has a
-// non-empty one at the same index of `notes`: "«é» (Кличка)".
-std::string ListCharacters(const std::vector<std::string>& characters, std::size_t most,
-                           const std::vector<std::string>& notes);
-
-// True for a character that shows nothing, or nothing but a gap that cannot
-// be told from an ordinary space: controls, format characters (zero-width
-// space, direction marks, the byte order mark) and spaces other than U+0020.
-bool IsInvisible(char32_t character);
 
 }  // namespace text

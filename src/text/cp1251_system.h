@@ -1,6 +1,6 @@
-// What each system's converter supplies to cp1251.cpp: cp1251_posix.cpp
-// (the C library's iconv) or cp1251_windows.cpp (code page 1251 without
-// best fit).
+// What each system's converter supplies to the text module, and no more:
+// cp1251_posix.cpp (the C library's iconv) or cp1251_windows.cpp (code page
+// 1251 without best fit). Everything else is decoded in cp1251.cpp.
 #pragma once
 
 #include <cstddef>
@@ -15,13 +15,8 @@ namespace text::system {
 // for the bytes 0x80 to 0xFF.
 bool AppendUtf8(std::string_view cp1251, std::string& out);
 
-// How many bytes the UTF-8 sequence at the start of `text` (not empty)
-// takes as its lead byte announces it; 1 for a byte that starts no
-// sequence, or when a following byte is no continuation byte or missing, so
-// that a broken sequence is given up one byte at a time.
-std::size_t SequenceLength(std::string_view text);
-
-// True when `sequence` is exactly one well-formed UTF-8 character.
+// True when `sequence` is exactly one well-formed UTF-8 character (for
+// naming it, character_names.cpp).
 bool IsUtf8Character(std::string_view sequence);
 
 }  // namespace text::system

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "text/cp1251_system.h"
+#include "text/widen_windows.h"
 
 namespace text::system {
 
@@ -43,7 +44,11 @@ bool AppendUtf8(std::string_view cp1251, std::string& out) {
 
 bool IsUtf8Character(std::string_view sequence) {
   std::wstring unused;
-  return !sequence.empty() && Widen(CP_UTF8, MB_ERR_INVALID_CHARS, sequence, unused);
+  return !sequence.empty() && WidenUtf8(sequence, unused);
 }
 
 }  // namespace text::system
+
+bool text::WidenUtf8(std::string_view utf8, std::wstring& wide) {
+  return system::Widen(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, wide);
+}

@@ -467,6 +467,41 @@ TEST_P(Save, FailingSystemCallKeepsTheOldFile) {
   }
 }
 
+// Values of the system a keeper need not tell apart leave a save or a
+// load as one, and read alike wherever they are met (the recovery copy
+// meets them unfolded): a full quota is a full disk, a device without a
+// driver no regular file.
+TEST_F(DataFile, FoldsErrorsTheKeeperNeedNotTellApart) {
+  struct Case {
+    const char* call;
+    int error;
+    int folded;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"write", EDQUOT, ENOSPC, "на диске нет места"},
+      {"openat", ENXIO, EINVAL, "это не обычный файл"},
+      {"openat", ENODEV, EINVAL, "это не обычный файл"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + ": " + std::strerror(c.error));
+    Put(path, "old\r\n");
+    const system_call_faults::Planted planted;
+    system_call_faults::FailEvery(c.call, c.error);
+    const DataFileResult saved = WriteDataFile(table, path.c_str());
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error_number, c.folded);
+    EXPECT_EQ(FailureReason(saved.error_number), c.reason);
+    EXPECT_EQ(SystemFailureReason(c.error), c.reason);
+    if (std::string(c.call) == "openat") {
+      ::testing::internal::CaptureStdout();
+      const DataFileResult read = ReadDataFile(table, path.c_str());
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(read.error_number, c.folded);
+    }
+  }
+}
+
 // A file system that keeps no permissions (FAT or exFAT, through FUSE as
 // well) refuses to change a file's mode: the save goes on without it.
 TEST_P(Save, SavesWhereTheFileSystemKeepsNoPermissions) {

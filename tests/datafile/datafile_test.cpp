@@ -1260,9 +1260,6 @@ TEST(FailureReason, NamesEveryCauseALoadOrSaveMeets) {
       {EPERM, "нет доступа"},
       {EROFS, "диск доступен только для чтения"},
       {ENOSPC, "на диске нет места"},
-#ifdef EDQUOT
-      {EDQUOT, "на диске нет места"},
-#endif
       {EIO, "ошибка ввода-вывода"},
 #ifdef EREMOTEIO
       {EREMOTEIO, "ошибка ввода-вывода"},

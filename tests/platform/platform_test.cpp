@@ -17,6 +17,7 @@
 
 #include "answer_message_box.h"
 #include "cursor_in_view.h"
+#include "text/character_names.h"
 #include "text/cp1251.h"
 
 namespace {

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/character_names.h"
+
 namespace {
 
 std::string Utf8(char32_t c) {

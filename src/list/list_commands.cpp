@@ -1,4 +1,4 @@
-#include "List/list_commands.h"
+#include "list/list_commands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,8 +9,8 @@
 #include <QPrinter>
 #include <QTranslator>
 
-#include "List/list_export.h"
 #include "datafile/datafile.h"
+#include "list/list_export.h"
 #include "platform/platform.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "List/list_rows.h"
+#include "list/list_rows.h"
 
 #include <QLocale>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "List/list_export.h"
+#include "list/list_export.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "List/list_rows.h"
+#include "list/list_rows.h"
 #include "register/zoo_table.h"
 
 class QModelIndex;

@@ -1,6 +1,8 @@
 // The list window beside the card window: opened by F11 from everywhere,
 // sorted by its heads, current after every change of the register, and a
 // way back to the card.
+#include "list/list_window.h"
+
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -17,12 +19,11 @@
 #include <functional>
 #include <memory>
 
-#include "List/ListWindow.h"
-#include "List/list_commands.h"
-#include "List/list_export.h"
 #include "Unit2/Unit2.h"
 #include "card_driver.h"
 #include "datafile/datafile.h"
+#include "list/list_commands.h"
+#include "list/list_export.h"
 #include "main/main.h"
 #include "platform/platform.h"
 

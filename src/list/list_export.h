@@ -9,7 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "List/list_rows.h"
+#include "list/list_rows.h"
 
 class QPagedPaintDevice;
 class QTextDocument;

@@ -1,4 +1,4 @@
-#include "List/ListWindow.h"
+#include "list/list_window.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QTableView>
 
-#include "List/list_commands.h"
+#include "list/list_commands.h"
 #include "platform/platform.h"
-#include "ui_ListWindow.h"
+#include "ui_list_window.h"
 
 // The rows the window shows: the texts of the register's records in the
 // window's order, taken afresh at every refresh.

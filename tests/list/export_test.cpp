@@ -8,9 +8,9 @@
 #include <cmath>
 #include <limits>
 
-#include "List/list_commands.h"
-#include "List/list_export.h"
-#include "List/list_rows.h"
+#include "list/list_commands.h"
+#include "list/list_export.h"
+#include "list/list_rows.h"
 #include "platform/platform.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QDate>
 #include <QString>
 
-#include "List/list_rows.h"
+#include "list/list_rows.h"
 
 class QWidget;
 
