@@ -88,11 +88,16 @@ void MakePrivate(const QString& path, bool folder) {
 }
 
 // Replaces `path` with `bytes` as a whole: a kill leaves the old file or the
-// new one.
+// new one, and so does a full disk. QSaveFile keeps small writes in its
+// buffer and puts them on disk only while committing, where it never looks
+// whether that succeeded: a disk that fills up would leave a cut copy in
+// place of the whole one. So the buffer is emptied here first, and every
+// byte of it must have reached the file.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason) {
   QSaveFile file(path);
   errno = 0;
-  bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+            file.error() == QFileDevice::NoError;
   int error_number = errno;
   if (ok) {
     errno = 0;

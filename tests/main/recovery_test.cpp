@@ -18,6 +18,12 @@
 #include <memory>
 #include <optional>
 
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+
+#include <csignal>
+#endif
+
 #include "card_driver.h"
 #include "datafile/datafile.h"
 #include "main/main.h"
@@ -69,6 +75,34 @@ void LeaveCopy(const ZooTable& table) {
   if (!other.Keep(table, recovery::WorkingFolder(), &reason))
     qFatal("cannot leave a copy: %s", qPrintable(reason));
 }
+
+#ifndef Q_OS_WIN
+// A disk with only `room` bytes left for any one file, while this lives: the
+// system's limit on the size of the files this process writes. A write past
+// it fails with part of its bytes written, as a write to a filling disk does,
+// and needs no disk of a test's own.
+class DiskAlmostFull {
+ public:
+  explicit DiskAlmostFull(rlim_t room) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // The signal would end the process: the write's error is what counts.
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~DiskAlmostFull() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  DiskAlmostFull(const DiskAlmostFull&) = delete;
+  DiskAlmostFull& operator=(const DiskAlmostFull&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*old_handler_)(int) = nullptr;
+};
+#endif
 
 }  // namespace
 
@@ -216,6 +250,34 @@ class RecoveryTest : public QObject {
     Press(Qt::Key_F8);
     QCOMPARE(OnlyCopy(), Register());
     QCOMPARE(dialog_texts_.size(), 1);
+  }
+
+  // A disk that fills up while the copy is written: the last whole copy
+  // stays as it was, never a cut one, and the keeper is told once.
+  void fullDiskKeepsTheLastWholeCopy() {
+#ifdef Q_OS_WIN
+    QSKIP("The size limit of a process's files stands in for a full disk on Linux only");
+#else
+    Press(Qt::Key_F8);
+    const QByteArray whole = OnlyCopy();
+    QCOMPARE(whole, Register());
+    {
+      const DiskAlmostFull full(static_cast<rlim_t>(whole.size() / 2));
+      Answer(QStringLiteral("OK"));
+      Press(Qt::Key_F8);
+      QCOMPARE(dialog_texts_.size(), 1);
+      QVERIFY2(dialog_texts_[0].startsWith(
+                   QStringLiteral("Не удаётся отложить копию несохранённых записей")),
+               qPrintable(dialog_texts_[0]));
+      QCOMPARE(OnlyCopy(), whole);
+      Press(Qt::Key_F8);  // an unexpected box would fail the test
+      QCOMPARE(OnlyCopy(), whole);
+      QCOMPARE(Form1->Table.Count, 10);
+    }
+    Press(Qt::Key_F8);
+    QCOMPARE(OnlyCopy(), Register());
+    QCOMPARE(dialog_texts_.size(), 1);
+#endif
   }
 
   // ---- Recovery ----
