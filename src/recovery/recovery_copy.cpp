@@ -14,6 +14,13 @@
 
 #include "datafile/datafile.h"
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace recovery {
 
 namespace {
@@ -114,12 +121,47 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason) {
   return true;
 }
 
+// Removes the lock file at `path` when no running program holds it, and
+// says whether it did. QLockFile takes a lock for stale only when it can
+// read whose it is; a program killed between making its lock file and
+// writing into it leaves one it never takes, and that would keep the copy
+// from every later run. A running program holds its lock file open: on
+// Linux with a lock of the file itself (flock), on Windows open to no one
+// else, so that it cannot be removed.
+bool RemoveUnheld(QLockFile& lock, const QString& path) {
+#ifdef Q_OS_WIN
+  (void)path;
+  return lock.removeStaleLockFile();
+#else
+  (void)lock;
+  const QByteArray name = QFile::encodeName(path);
+  const int file = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A lock file its owner cannot read was never made by a running program
+  // of ours (they make theirs readable to the owner).
+  if (file < 0) return errno == EACCES && ::unlink(name.constData()) == 0;
+  // Held while the name is removed, so that another run that looks at the
+  // same lock at the same time cannot take it in between; and only the
+  // file that was looked at is removed, not a new lock made since.
+  bool removed = false;
+  struct stat opened {};
+  struct stat named {};
+  if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstat(file, &opened) == 0 &&
+      ::lstat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino)
+    removed = ::unlink(name.constData()) == 0;
+  ::close(file);
+  return removed;
+#endif
+}
+
 // A lock of another run's copy, taken to look at or remove that copy. It is
 // never taken from a program that still runs, however old its lock: the
 // lock goes stale only when its program is gone.
 std::unique_ptr<QLockFile> TryHold(const QString& path) {
   auto lock = std::make_unique<QLockFile>(path);
   lock->setStaleLockTime(0);
+  if (lock->tryLock(0)) return lock;
+  if (lock->error() != QLockFile::LockFailedError || !RemoveUnheld(*lock, path)) return nullptr;
   if (!lock->tryLock(0)) return nullptr;
   return lock;
 }

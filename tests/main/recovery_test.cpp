@@ -326,6 +326,51 @@ class RecoveryTest : public QObject {
     QVERIFY(recover->isEnabled());
   }
 
+  void lockNoProgramHoldsIsStale_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("readable");
+    // A program killed between making its lock file and writing into it.
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a lock") << QByteArray("\x01\x02 not a lock\n") << true;
+    QTest::newRow("of a program that is gone")
+        << "2147483646\nzoo\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+        << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("unreadable") << QByteArray() << false;
+#endif
+  }
+
+  // A lock that no running program holds strands no copy: whatever the
+  // file holds, it is stale, and the copy is offered and recovered.
+  void lockNoProgramHoldsIsStale() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, readable);
+    const ZooTable stranded = Animals(2, "Stranded");
+    LeaveCopy(stranded);
+    const QStringList folders =
+        QDir(Store()).entryList({QStringLiteral("*.folder")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(folders.size(), 1);
+    const QString lock_path = QDir(Store()).filePath(folders[0].chopped(int(qstrlen(".folder"))) +
+                                                     QStringLiteral(".lock"));
+    {
+      QFile lock(lock_path);
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+      QCOMPARE(lock.write(contents), contents.size());
+    }
+    if (!readable) QVERIFY(QFile::setPermissions(lock_path, QFileDevice::Permissions()));
+
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QCOMPARE(Describe(Form1->Table), Describe(stranded));
+    QCOMPARE(OnlyCopy(), Register());
+    // The stale lock went with its copy; this run's own lock is all there is.
+    QCOMPARE(QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden).size(),
+             1);
+    QVERIFY(!QFileInfo::exists(lock_path));
+  }
+
   void newestCopyIsOffered_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("recovered");
