@@ -269,7 +269,11 @@ std::vector<Listed> CopiesOf(const QString& folder, const QString& working_folde
        dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
     const QString run = name.chopped(suffix.size());
     if (run == own_run) continue;
-    const QString named = QString::fromUtf8(ReadAll(dir.filePath(name))).trimmed();
+    // The path as it was written, to the last character: only the line's
+    // end is the file's own. (A folder's name may end in a space.)
+    QByteArray named_bytes = ReadAll(dir.filePath(name));
+    if (named_bytes.endsWith('\n')) named_bytes.chop(1);
+    const QString named = QString::fromUtf8(named_bytes);
     if (named.compare(working_folder, kPathCase) != 0) continue;
     const QFileInfo copy(dir.filePath(run + QLatin1String(kRegisterSuffix)));
     if (!copy.isFile()) continue;

@@ -371,6 +371,31 @@ class RecoveryTest : public QObject {
     QVERIFY(!QFileInfo::exists(lock_path));
   }
 
+  // A folder is found by its name exactly: one whose name ends in a space
+  // is another folder than the one without it.
+  void folderNameIsKeptExactly() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names no folder with a space at its end");
+#else
+    const ZooTable spaced = Animals(3, "Spaced");
+    QVERIFY(QDir().mkdir(QStringLiteral("Zoo ")));
+    QVERIFY(QDir().mkdir(QStringLiteral("Zoo")));
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("Zoo ")));
+    LeaveCopy(spaced);
+    QVERIFY(QDir::setCurrent(here + QStringLiteral("/Zoo")));
+    OpenFileMenu();
+    QVERIFY(!Item("NRecover")->isEnabled());
+    QVERIFY(QDir::setCurrent(here + QStringLiteral("/Zoo ")));
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QCOMPARE(Describe(Form1->Table), Describe(spaced));
+    QVERIFY(QDir::setCurrent(here));
+#endif
+  }
+
   void newestCopyIsOffered_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("recovered");
