@@ -29,6 +29,7 @@
 #include "main/main.h"
 #include "platform/platform.h"
 #include "recovery/recovery_copy.h"
+#include "recovery/recovery_question.h"
 #include "typing.h"
 
 namespace {
@@ -393,6 +394,63 @@ class RecoveryTest : public QObject {
     Item("NRecover")->trigger();
     QCOMPARE(Describe(Form1->Table), Describe(spaced));
     QVERIFY(QDir::setCurrent(here));
+#endif
+  }
+
+  void questionNamesTheFirstNicknames_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("nicknames");
+    QTest::newRow("one") << 1 << QStringLiteral("Клички: «Nick1».");
+    QTest::newRow("three, all of them")
+        << 3 << QStringLiteral("Клички: «Nick1», «Nick2», «Nick3».");
+    QTest::newRow("four") << 4 << QStringLiteral("Клички: «Nick1», «Nick2», «Nick3» и другие.");
+  }
+
+  // The question names the first three nicknames, and says that there are
+  // others only when there are.
+  void questionNamesTheFirstNicknames() {
+    QFETCH(int, count);
+    QFETCH(QString, nicknames);
+    const recovery::FoundCopy copy{QStringLiteral("run"), QDateTime::currentDateTime(),
+                                   Animals(count, "Any")};
+    const QString text = recovery::RecoveryQuestionText(copy);
+    QVERIFY2(text.contains(QStringLiteral("Записей: %1.\n").arg(count) + nicknames + u'\n'),
+             qPrintable(text));
+  }
+
+  // A newer copy that cannot be read hides no older copy that can.
+  void unreadableCopyHidesNoOlderOne() {
+#ifdef Q_OS_WIN
+    QSKIP("The file that no one can read is Linux's own");
+#else
+    const ZooTable older = Animals(2, "Older");
+    LeaveCopy(older);
+    const QStringList older_files = CopyFiles();
+    QCOMPARE(older_files.size(), 1);
+    {
+      QFile copy(QDir(Store()).filePath(older_files[0]));
+      QVERIFY(copy.open(QIODevice::ReadWrite));
+      QVERIFY(copy.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                               QFileDevice::FileModificationTime));
+    }
+    LeaveCopy(Animals(4, "Newer"));
+    // A file whose every read fails, whoever reads it (even the superuser,
+    // who reads a file without permissions): the memory of the reading
+    // process, read from its start, which is never mapped.
+    for (const QString& name : CopyFiles()) {
+      if (name == older_files[0]) continue;
+      const QString path = QDir(Store()).filePath(name);
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    }
+
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("Записей: 2.")),
+             qPrintable(dialog_texts_[0]));
+    QCOMPARE(Describe(Form1->Table), Describe(older));
 #endif
   }
 
