@@ -186,9 +186,17 @@ QString DefaultStoreFolder() {
 }
 
 QString WorkingFolder() {
+  // A folder that goes while the program works in it (a stick pulled out, a
+  // sync tool that replaced it) has no name any more; it keeps the last one
+  // it had, so that the copy still names it and is offered there once the
+  // folder is back.
+  static QString last_named;
   const QDir current = QDir::current();
-  const QString canonical = current.canonicalPath();
-  return canonical.isEmpty() ? current.absolutePath() : canonical;
+  QString named = current.canonicalPath();
+  if (named.isEmpty() && QFileInfo::exists(current.absolutePath())) named = current.absolutePath();
+  if (named.isEmpty() || QDir::isRelativePath(named)) return last_named;
+  last_named = named;
+  return named;
 }
 
 RecoveryCopies::RecoveryCopies(QString store_folder)
@@ -228,13 +236,20 @@ bool RecoveryCopies::Hold(QString* reason) {
 
 bool RecoveryCopies::Keep(const ZooTable& table, const QString& working_folder, QString* reason) {
   up_to_date_ = false;
+  // A copy that names no folder would be offered nowhere.
+  if (working_folder.isEmpty() && written_for_.isEmpty()) {
+    *reason = QStringLiteral("папка, в которой вы работаете, недоступна");
+    return false;
+  }
   if (!PrepareFolder(reason) || !Hold(reason)) return false;
+  // A folder gone from under the program (WorkingFolder then names none):
+  // the copy goes on naming the one it was made for.
+  const QString folder = working_folder.isEmpty() ? written_for_ : working_folder;
   // The folder file comes first: a register without it would be offered
   // nowhere.
-  if (written_for_ != working_folder) {
-    if (!WriteWhole(Path(run_, kFolderSuffix), working_folder.toUtf8() + '\n', reason))
-      return false;
-    written_for_ = working_folder;
+  if (written_for_ != folder) {
+    if (!WriteWhole(Path(run_, kFolderSuffix), folder.toUtf8() + '\n', reason)) return false;
+    written_for_ = folder;
   }
   if (!WriteWhole(Path(run_, kRegisterSuffix), QByteArray::fromStdString(FormatDataFile(table)),
                   reason))

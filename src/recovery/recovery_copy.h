@@ -32,7 +32,9 @@ namespace recovery {
 QString DefaultStoreFolder();
 
 // The working folder as a copy records it: its full path, links resolved,
-// so that two names of one folder find the same copies.
+// so that two names of one folder find the same copies. A folder that has
+// gone while the program runs keeps the name it last had (empty if it never
+// had one this run).
 QString WorkingFolder();
 
 // A copy left behind by a program that no longer runs.

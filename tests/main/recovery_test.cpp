@@ -281,6 +281,30 @@ class RecoveryTest : public QObject {
 #endif
   }
 
+  // The working folder goes while the program runs (a stick pulled out, a
+  // sync tool) and comes back: the copy still names it, and is offered
+  // there.
+  void copyOutlivesItsFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows removes no folder that a program works in");
+#else
+    const QString folder = recovery::WorkingFolder();
+    Press(Qt::Key_F8);
+    QVERIFY(QDir(folder).removeRecursively());
+    Press(Qt::Key_F8);
+    const QByteArray unsaved = Register();
+    QCOMPARE(OnlyCopy(), unsaved);
+    driver_.Stop();
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    const std::optional<recovery::FoundCopy> copy =
+        recovery::RecoveryCopies().Newest(recovery::WorkingFolder());
+    QVERIFY(copy.has_value());
+    QCOMPARE(QByteArray::fromStdString(FormatDataFile(copy->table)), unsaved);
+#endif
+  }
+
   // ---- Recovery ----
 
   // Only a copy of this folder whose program no longer runs is offered.
