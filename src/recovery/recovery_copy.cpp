@@ -299,6 +299,18 @@ std::vector<Listed> CopiesOf(const QString& folder, const QString& working_folde
   return found;
 }
 
+// True when the data file of `working_folder` holds the register of
+// `table` as it is now. The copy of a run killed right after its save is
+// such a one: it holds nothing to recover, and recovering and saving it
+// would only push the file's older register out of its backup.
+bool FileHolds(const ZooTable& table, const QString& working_folder) {
+  const QByteArray bytes = ReadAll(QDir(working_folder).filePath(QLatin1String(kDataFileName)));
+  ZooTable file;
+  return !bytes.isEmpty() &&
+         ParseDataFile(file, std::string_view(bytes.constData(), bytes.size())).ok &&
+         FormatDataFile(file) == FormatDataFile(table);
+}
+
 }  // namespace
 
 std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) const {
@@ -309,7 +321,7 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
     const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix));
     const DataFileResult result =
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
-    if (result.ok) return copy;
+    if (result.ok && !FileHolds(copy.table, working_folder)) return copy;
   }
   return std::nullopt;
 }

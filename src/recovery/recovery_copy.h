@@ -66,7 +66,8 @@ class RecoveryCopies {
   bool UpToDate() const;
 
   // The newest copy of `working_folder` that no running program holds, if
-  // any. Copies that hold no register are passed over.
+  // any. Copies that hold no register, or only the register that the
+  // folder's data file holds now, are passed over.
   std::optional<FoundCopy> Newest(const QString& working_folder) const;
 
   // Removes `copy` and every older copy of `working_folder` that no running

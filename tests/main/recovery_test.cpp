@@ -478,6 +478,28 @@ class RecoveryTest : public QObject {
 #endif
   }
 
+  void copyEqualToTheFileIsNotOffered_data() {
+    QTest::addColumn<QByteArray>("species");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("what the file holds") << QByteArray("Saved") << false;
+    QTest::newRow("another species") << QByteArray("Other") << true;
+  }
+
+  // A run killed right after its save leaves a copy of what the file holds
+  // now: it holds nothing to recover, and is not offered.
+  void copyEqualToTheFileIsNotOffered() {
+    QFETCH(QByteArray, species);
+    QFETCH(bool, offered);
+    {
+      QFile file(QStringLiteral("dannie.txt"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(FormatDataFile(Animals(3, "Saved")).c_str());
+    }
+    LeaveCopy(Animals(3, species.constData()));
+    OpenFileMenu();
+    QCOMPARE(Item("NRecover")->isEnabled(), offered);
+  }
+
   void newestCopyIsOffered_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("recovered");
