@@ -326,14 +326,57 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
   return std::nullopt;
 }
 
+namespace {
+
+// Removes what writing the copy of `run` in `folder` may have left beside
+// it: QSaveFile writes "<name>.XXXXXX" and renames it into place, and a kill
+// between the two leaves it, with the register or the folder's name in it.
+void RemoveLeftovers(const QDir& folder, const QString& run) {
+  for (const char* suffix : {kRegisterSuffix, kFolderSuffix}) {
+    for (const QString& name :
+         folder.entryList({run + QLatin1String(suffix) + QStringLiteral(".*")},
+                          QDir::Files | QDir::Hidden | QDir::System))
+      QFile::remove(folder.filePath(name));
+  }
+}
+
+// Removes the files of runs, other than `own_run`, that no program holds
+// and that hold no register: nothing of theirs can be offered (a run
+// killed before its first copy, or while it looked at another run's copy).
+void RemoveOrphans(const QDir& folder, const QString& own_run) {
+  const auto path = [&folder](const QString& run, const char* suffix) {
+    return folder.filePath(run + QLatin1String(suffix));
+  };
+  QStringList runs;
+  for (const QString& name : folder.entryList({QLatin1Char('*') + QLatin1String(kFolderSuffix),
+                                               QLatin1Char('*') + QLatin1String(kLockSuffix)},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString run = name.left(name.lastIndexOf(QLatin1Char('.')));
+    if (run != own_run && !runs.contains(run) && !QFileInfo::exists(path(run, kRegisterSuffix)))
+      runs << run;
+  }
+  for (const QString& run : runs) {
+    // Its lock, taken and let go, goes as well.
+    const auto lock = TryHold(path(run, kLockSuffix));
+    if (lock == nullptr || QFileInfo::exists(path(run, kRegisterSuffix))) continue;
+    QFile::remove(path(run, kFolderSuffix));
+    RemoveLeftovers(folder, run);
+  }
+}
+
+}  // namespace
+
 void RecoveryCopies::RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const {
+  const QDir folder(folder_);
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     if (listed.run != copy.run && listed.made > copy.made) continue;
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;
     QFile::remove(Path(listed.run, kRegisterSuffix));
     QFile::remove(Path(listed.run, kFolderSuffix));
+    RemoveLeftovers(folder, listed.run);
   }
+  RemoveOrphans(folder, run_);
 }
 
 }  // namespace recovery

@@ -72,7 +72,8 @@ class RecoveryCopies {
 
   // Removes `copy` and every older copy of `working_folder` that no running
   // program holds (they are superseded once the newest is recovered or
-  // discarded).
+  // discarded), with what writing them left beside them, and the files of
+  // runs that no program holds and that left no register.
   void RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const;
 
  private:

@@ -500,6 +500,43 @@ class RecoveryTest : public QObject {
     QCOMPARE(Item("NRecover")->isEnabled(), offered);
   }
 
+  void leftoversGo_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Восстановить") << QStringLiteral("Восстановить");
+    QTest::newRow("Отбросить") << QStringLiteral("Отбросить");
+  }
+
+  // What a killed run leaves beside its copy goes with the copy, and so do
+  // the folder and lock files of runs that left no register: a temporary
+  // holding the register (a kill between its link and its rename) must not
+  // keep discarded work on disk.
+  void leftoversGo() {
+    QFETCH(QString, answer);
+    LeaveCopy(Animals(2, "Left"));
+    const QStringList copies = CopyFiles();
+    QCOMPARE(copies.size(), 1);
+    const QString run = copies[0].chopped(int(qstrlen(".txt")));
+    const QDir store(Store());
+    const auto leave = [&store](const QString& name, const QByteArray& bytes) {
+      QFile file(store.filePath(name));
+      return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(leave(run + QStringLiteral(".txt.Ab12Cd"),
+                  QByteArray::fromStdString(FormatDataFile(Animals(3, "Left")))));
+    QVERIFY(leave(run + QStringLiteral(".folder.Xy34Zw"), recovery::WorkingFolder().toUtf8()));
+    QVERIFY(leave(QStringLiteral("orphan-1.folder"), recovery::WorkingFolder().toUtf8() + '\n'));
+    QVERIFY(leave(QStringLiteral("orphan-1.lock"), QByteArray()));
+    QVERIFY(leave(QStringLiteral("orphan-2.lock"), QByteArray("not a lock")));
+
+    OpenFileMenu();
+    Answer(answer);
+    Item("NRecover")->trigger();
+    for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      QVERIFY2(!name.startsWith(run) && !name.startsWith(QStringLiteral("orphan")),
+               qPrintable(name));
+    }
+  }
+
   void newestCopyIsOffered_data() {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("recovered");
