@@ -307,6 +307,35 @@ class RecoveryTest : public QObject {
 
   // ---- Recovery ----
 
+  // A copy that cannot be written while a copy is recovered: the copy
+  // recovered from stays, for the work lives nowhere else on disk.
+  void recoveredCopyStaysWhileTheNewOneCannotBeWritten() {
+#ifdef Q_OS_WIN
+    QSKIP("The size limit of a process's files stands in for a full disk on Linux only");
+#else
+    const ZooTable left = Animals(40, "Left");
+    LeaveCopy(left);
+    const QStringList before = CopyFiles();
+    QCOMPARE(before.size(), 1);
+    const QByteArray bytes = OnlyCopy();
+    {
+      // Room for the lock and the folder's name, none for the register.
+      const DiskAlmostFull full(static_cast<rlim_t>(bytes.size() / 2));
+      OpenFileMenu();
+      Answer(QStringLiteral("Восстановить"),
+             [this](QMessageBox*) { Answer(QStringLiteral("OK")); });
+      Item("NRecover")->trigger();
+    }
+    QCOMPARE(dialog_texts_.size(), 2);
+    QVERIFY2(dialog_texts_[1].startsWith(
+                 QStringLiteral("Не удаётся отложить копию несохранённых записей")),
+             qPrintable(dialog_texts_[1]));
+    QCOMPARE(Describe(Form1->Table), Describe(left));
+    QVERIFY(CopyFiles().contains(before[0]));
+    QCOMPARE(OnlyCopy(), bytes);
+#endif
+  }
+
   // Only a copy of this folder whose program no longer runs is offered.
   void onlyAnUnheldCopyOfThisFolderIsOffered() {
     QAction* recover = Item("NRecover");
