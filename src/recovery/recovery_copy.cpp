@@ -94,6 +94,22 @@ void MakePrivate(const QString& path, bool folder) {
 #endif
 }
 
+// True when `folder` is a folder of the keeper's own that no one else may
+// use: where the data folder is shared, another user may have made it
+// first, and the copies in it would be that user's to read, to replace
+// with a link, or to plant. Windows keeps a user's local application data
+// private already.
+bool KeepersOwn(const QString& folder) {
+#ifdef Q_OS_WIN
+  (void)folder;
+  return true;
+#else
+  struct stat info {};
+  return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+#endif
+}
+
 // Replaces `path` with `bytes` as a whole: a kill leaves the old file or the
 // new one, and so does a full disk. QSaveFile keeps small writes in its
 // buffer and puts them on disk only while committing, where it never looks
@@ -181,8 +197,12 @@ struct Listed {
 }  // namespace
 
 QString DefaultStoreFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/zoo/recovery");
+  QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // A relative XDG_DATA_HOME is to be ignored, the XDG rules say; taken as
+  // it stands, it would put the copies in the working folder, beside
+  // dannie.txt.
+  if (QDir::isRelativePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");
+  return data + QStringLiteral("/zoo/recovery");
 }
 
 QString WorkingFolder() {
@@ -217,6 +237,11 @@ bool RecoveryCopies::PrepareFolder(QString* reason) const {
     return false;
   }
   MakePrivate(folder_, true);
+  if (!KeepersOwn(folder_)) {
+    *reason = QStringLiteral("папка копий «%1» принадлежит другому пользователю или открыта другим")
+                  .arg(QDir::toNativeSeparators(folder_));
+    return false;
+  }
   return true;
 }
 
@@ -314,6 +339,7 @@ bool FileHolds(const ZooTable& table, const QString& working_folder) {
 }  // namespace
 
 std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) const {
+  if (!KeepersOwn(folder_)) return std::nullopt;
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;  // its program still runs
@@ -367,6 +393,7 @@ void RemoveOrphans(const QDir& folder, const QString& own_run) {
 }  // namespace
 
 void RecoveryCopies::RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const {
+  if (!KeepersOwn(folder_)) return;
   const QDir folder(folder_);
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     if (listed.run != copy.run && listed.made > copy.made) continue;

@@ -20,6 +20,8 @@
 
 #ifndef Q_OS_WIN
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -302,6 +304,53 @@ class RecoveryTest : public QObject {
         recovery::RecoveryCopies().Newest(recovery::WorkingFolder());
     QVERIFY(copy.has_value());
     QCOMPARE(QByteArray::fromStdString(FormatDataFile(copy->table)), unsaved);
+#endif
+  }
+
+  void foreignFolderIsRefused_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("another user's, private") << 0700;
+    QTest::newRow("another user's, open to all") << 01777;
+  }
+
+  // Where the data folder is shared and another user made the folder of
+  // the copies first, the keeper's copies are neither written there nor
+  // read from there: one warning says why.
+  void foreignFolderIsRefused() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a user's local application data private");
+#else
+    QFETCH(int, mode);
+    if (geteuid() != 0) QSKIP("Only the superuser gives a folder to another user");
+    LeaveCopy(Animals(2, "Planted"));
+    const QStringList planted = QDir(Store()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray store = QFile::encodeName(Store());
+    QCOMPARE(chown(store.constData(), 65534, 65534), 0);
+    QCOMPARE(chmod(store.constData(), static_cast<mode_t>(mode)), 0);
+
+    OpenFileMenu();
+    QVERIFY(!Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F8);
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("принадлежит другому пользователю")),
+             qPrintable(dialog_texts_[0]));
+    Press(Qt::Key_F8);  // an unexpected box would fail the test
+    QCOMPARE(QDir(Store()).entryList(QDir::Files | QDir::Hidden), planted);
+#endif
+  }
+
+  // A relative XDG_DATA_HOME is ignored, as the XDG rules say: the copies
+  // never go beside dannie.txt.
+  void relativeDataHomeIsIgnored() {
+#ifdef Q_OS_WIN
+    QSKIP("XDG_DATA_HOME is Linux's");
+#else
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", "share");
+    const QString store = Store();
+    QStandardPaths::setTestModeEnabled(true);
+    QCOMPARE(store, home_->path() + QStringLiteral("/.local/share/zoo/recovery"));
 #endif
   }
 
