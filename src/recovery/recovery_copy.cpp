@@ -343,11 +343,13 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;  // its program still runs
-    FoundCopy copy{listed.run, listed.made, ZooTable{}};
+    FoundCopy copy{listed.run, listed.made, ZooTable{}, QString()};
     const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix));
     const DataFileResult result =
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
-    if (result.ok && !FileHolds(copy.table, working_folder)) return copy;
+    if (!result.ok || FileHolds(copy.table, working_folder)) continue;
+    copy.notice = QString::fromStdString(LoadNotice(result));
+    return copy;
   }
   return std::nullopt;
 }

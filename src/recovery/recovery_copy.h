@@ -42,6 +42,10 @@ struct FoundCopy {
   QString run;
   QDateTime made;
   ZooTable table;
+  // What a load of the copy's bytes would say of them (LoadNotice): a copy
+  // cut or damaged on disk is offered with the same words. Empty when the
+  // copy is whole.
+  QString notice;
 };
 
 class RecoveryCopies {

@@ -32,6 +32,7 @@ QString RecoveryQuestionText(const FoundCopy& copy) {
                 .arg(nicknames.join(QStringLiteral(", ")),
                      count > kNicknamesShown ? QStringLiteral(" и другие") : QString());
   }
+  if (!copy.notice.isEmpty()) text += QStringLiteral("\n\n") + copy.notice;
   text += QStringLiteral("\n\nВосстановить их? Файл данных не изменится, пока вы их не запишете.");
   return text;
 }

@@ -12,7 +12,7 @@ namespace recovery {
 enum class RecoveryAnswer { kRecover, kDiscard, kCancel };
 
 // What the question says of `copy`: when it was made, how many records it
-// holds and the nicknames of the first few.
+// holds, the nicknames of the first few, and what is wrong with it.
 QString RecoveryQuestionText(const FoundCopy& copy);
 
 // Asks, in a modal box titled «Восстановление записей», whether to recover

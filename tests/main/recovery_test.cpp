@@ -514,7 +514,7 @@ class RecoveryTest : public QObject {
     QFETCH(int, count);
     QFETCH(QString, nicknames);
     const recovery::FoundCopy copy{QStringLiteral("run"), QDateTime::currentDateTime(),
-                                   Animals(count, "Any")};
+                                   Animals(count, "Any"), QString()};
     const QString text = recovery::RecoveryQuestionText(copy);
     QVERIFY2(text.contains(QStringLiteral("Записей: %1.\n").arg(count) + nicknames + u'\n'),
              qPrintable(text));
@@ -613,6 +613,41 @@ class RecoveryTest : public QObject {
       QVERIFY2(!name.startsWith(run) && !name.startsWith(QStringLiteral("orphan")),
                qPrintable(name));
     }
+  }
+
+  void damagedCopyIsNamedAsALoadNamesIt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray whole = QByteArray::fromStdString(FormatDataFile(Animals(5, "Cut")));
+    QTest::newRow("cut inside a record") << whole.left(whole.size() - 12);
+    QByteArray sixty = QByteArray::fromStdString(FormatDataFile(Animals(2, "Many")));
+    sixty.replace(0, 1, "60");
+    QTest::newRow("sixty records announced, two there") << sixty;
+    QByteArray long_text = whole;
+    long_text.replace("Nick2", QByteArray(300, 'x'));
+    QTest::newRow("a text longer than its field") << long_text;
+  }
+
+  // A damaged copy is offered with the sentence that a load of the same
+  // bytes gives, so that the keeper knows what is recovered.
+  void damagedCopyIsNamedAsALoadNamesIt() {
+    QFETCH(QByteArray, bytes);
+    LeaveCopy(Animals(5, "Cut"));
+    {
+      QFile copy(QDir(Store()).filePath(CopyFiles().value(0)));
+      QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(copy.write(bytes), bytes.size());
+    }
+    ZooTable loaded;
+    const std::string notice =
+        LoadNotice(ParseDataFile(loaded, std::string_view(bytes.constData(), bytes.size())));
+    QVERIFY(!notice.empty());
+
+    OpenFileMenu();
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QVERIFY2(dialog_texts_[0].contains(QString::fromStdString(notice)),
+             qPrintable(dialog_texts_[0]));
+    QCOMPARE(Describe(Form1->Table), Describe(loaded));
   }
 
   void newestCopyIsOffered_data() {
