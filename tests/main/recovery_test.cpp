@@ -15,6 +15,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,7 @@
 #include "platform/platform.h"
 #include "recovery/recovery_copy.h"
 #include "recovery/recovery_question.h"
+#include "recovery/register_history.h"
 #include "typing.h"
 
 namespace {
@@ -814,12 +816,47 @@ class RecoveryTest : public QObject {
     Undo();
     Undo();
     QVERIFY(Item("NRedo")->isEnabled());
-    Press(Qt::Key_F8);
+    // (A store here would store the shown record as it is: no step.)
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F6);
     QVERIFY(!Item("NRedo")->isEnabled());
     Undo();
     QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 2]));
     Undo();
     QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 3]));
+  }
+
+  // A store that changes nothing is no step: the next Ctrl+Z takes back
+  // the last change there was.
+  void storeThatChangesNothingIsNoStep() {
+    Press(Qt::Key_F8);
+    const QString changed = Describe(Form1->Table);
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8);
+    QCOMPARE(Describe(Form1->Table), changed);
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(Samples()));
+    QVERIFY(!Item("NUndo")->isEnabled());
+  }
+
+  // The history keeps the last 500 steps, however many are done, and each
+  // of them is taken back exactly.
+  void historyKeepsTheLast500Steps() {
+    RegisterHistory history;
+    std::deque<ZooTable> registers = {Animals(1, "Step")};
+    for (int i = 0; i < 10000; ++i) {
+      ZooTable next = registers.back();
+      next.Slots[0].Age = i + 100;
+      history.Record(StepKind::kChange, registers.back(), next, 0);
+      registers.push_back(next);
+      if (registers.size() > 501) registers.pop_front();
+    }
+    for (std::size_t i = 500; i-- > 0;) {
+      QVERIFY(history.CanUndo());
+      QCOMPARE(Describe(history.Undo().before), Describe(registers[i]));
+    }
+    QVERIFY(!history.CanUndo());
+    QVERIFY(history.CanRedo());
   }
 
   // While an entry is open, Ctrl+Z and Ctrl+Y are the edit box's own:
