@@ -14,6 +14,13 @@
 
 #include "datafile/datafile.h"
 
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace recovery {
 
 namespace {
@@ -87,12 +94,33 @@ void MakePrivate(const QString& path, bool folder) {
 #endif
 }
 
+// True when `folder` is a folder of the keeper's own that no one else may
+// use: where the data folder is shared, another user may have made it
+// first, and the copies in it would be that user's to read, to replace
+// with a link, or to plant. Windows keeps a user's local application data
+// private already.
+bool KeepersOwn(const QString& folder) {
+#ifdef Q_OS_WIN
+  (void)folder;
+  return true;
+#else
+  struct stat info {};
+  return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+#endif
+}
+
 // Replaces `path` with `bytes` as a whole: a kill leaves the old file or the
-// new one.
+// new one, and so does a full disk. QSaveFile keeps small writes in its
+// buffer and puts them on disk only while committing, where it never looks
+// whether that succeeded: a disk that fills up would leave a cut copy in
+// place of the whole one. So the buffer is emptied here first, and every
+// byte of it must have reached the file.
 bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason) {
   QSaveFile file(path);
   errno = 0;
-  bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() &&
+            file.error() == QFileDevice::NoError;
   int error_number = errno;
   if (ok) {
     errno = 0;
@@ -109,12 +137,47 @@ bool WriteWhole(const QString& path, const QByteArray& bytes, QString* reason) {
   return true;
 }
 
+// Removes the lock file at `path` when no running program holds it, and
+// says whether it did. QLockFile takes a lock for stale only when it can
+// read whose it is; a program killed between making its lock file and
+// writing into it leaves one it never takes, and that would keep the copy
+// from every later run. A running program holds its lock file open: on
+// Linux with a lock of the file itself (flock), on Windows open to no one
+// else, so that it cannot be removed.
+bool RemoveUnheld(QLockFile& lock, const QString& path) {
+#ifdef Q_OS_WIN
+  (void)path;
+  return lock.removeStaleLockFile();
+#else
+  (void)lock;
+  const QByteArray name = QFile::encodeName(path);
+  const int file = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  // A lock file its owner cannot read was never made by a running program
+  // of ours (they make theirs readable to the owner).
+  if (file < 0) return errno == EACCES && ::unlink(name.constData()) == 0;
+  // Held while the name is removed, so that another run that looks at the
+  // same lock at the same time cannot take it in between; and only the
+  // file that was looked at is removed, not a new lock made since.
+  bool removed = false;
+  struct stat opened {};
+  struct stat named {};
+  if (::flock(file, LOCK_EX | LOCK_NB) == 0 && ::fstat(file, &opened) == 0 &&
+      ::lstat(name.constData(), &named) == 0 && opened.st_dev == named.st_dev &&
+      opened.st_ino == named.st_ino)
+    removed = ::unlink(name.constData()) == 0;
+  ::close(file);
+  return removed;
+#endif
+}
+
 // A lock of another run's copy, taken to look at or remove that copy. It is
 // never taken from a program that still runs, however old its lock: the
 // lock goes stale only when its program is gone.
 std::unique_ptr<QLockFile> TryHold(const QString& path) {
   auto lock = std::make_unique<QLockFile>(path);
   lock->setStaleLockTime(0);
+  if (lock->tryLock(0)) return lock;
+  if (lock->error() != QLockFile::LockFailedError || !RemoveUnheld(*lock, path)) return nullptr;
   if (!lock->tryLock(0)) return nullptr;
   return lock;
 }
@@ -134,14 +197,26 @@ struct Listed {
 }  // namespace
 
 QString DefaultStoreFolder() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-         QStringLiteral("/zoo/recovery");
+  QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  // A relative XDG_DATA_HOME is to be ignored, the XDG rules say; taken as
+  // it stands, it would put the copies in the working folder, beside
+  // dannie.txt.
+  if (QDir::isRelativePath(data)) data = QDir::homePath() + QStringLiteral("/.local/share");
+  return data + QStringLiteral("/zoo/recovery");
 }
 
 QString WorkingFolder() {
+  // A folder that goes while the program works in it (a stick pulled out, a
+  // sync tool that replaced it) has no name any more; it keeps the last one
+  // it had, so that the copy still names it and is offered there once the
+  // folder is back.
+  static QString last_named;
   const QDir current = QDir::current();
-  const QString canonical = current.canonicalPath();
-  return canonical.isEmpty() ? current.absolutePath() : canonical;
+  QString named = current.canonicalPath();
+  if (named.isEmpty() && QFileInfo::exists(current.absolutePath())) named = current.absolutePath();
+  if (named.isEmpty() || QDir::isRelativePath(named)) return last_named;
+  last_named = named;
+  return named;
 }
 
 RecoveryCopies::RecoveryCopies(QString store_folder)
@@ -162,6 +237,11 @@ bool RecoveryCopies::PrepareFolder(QString* reason) const {
     return false;
   }
   MakePrivate(folder_, true);
+  if (!KeepersOwn(folder_)) {
+    *reason = QStringLiteral("папка копий «%1» принадлежит другому пользователю или открыта другим")
+                  .arg(QDir::toNativeSeparators(folder_));
+    return false;
+  }
   return true;
 }
 
@@ -181,13 +261,20 @@ bool RecoveryCopies::Hold(QString* reason) {
 
 bool RecoveryCopies::Keep(const ZooTable& table, const QString& working_folder, QString* reason) {
   up_to_date_ = false;
+  // A copy that names no folder would be offered nowhere.
+  if (working_folder.isEmpty() && written_for_.isEmpty()) {
+    *reason = QStringLiteral("папка, в которой вы работаете, недоступна");
+    return false;
+  }
   if (!PrepareFolder(reason) || !Hold(reason)) return false;
+  // A folder gone from under the program (WorkingFolder then names none):
+  // the copy goes on naming the one it was made for.
+  const QString folder = working_folder.isEmpty() ? written_for_ : working_folder;
   // The folder file comes first: a register without it would be offered
   // nowhere.
-  if (written_for_ != working_folder) {
-    if (!WriteWhole(Path(run_, kFolderSuffix), working_folder.toUtf8() + '\n', reason))
-      return false;
-    written_for_ = working_folder;
+  if (written_for_ != folder) {
+    if (!WriteWhole(Path(run_, kFolderSuffix), folder.toUtf8() + '\n', reason)) return false;
+    written_for_ = folder;
   }
   if (!WriteWhole(Path(run_, kRegisterSuffix), QByteArray::fromStdString(FormatDataFile(table)),
                   reason))
@@ -222,7 +309,11 @@ std::vector<Listed> CopiesOf(const QString& folder, const QString& working_folde
        dir.entryList({QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden)) {
     const QString run = name.chopped(suffix.size());
     if (run == own_run) continue;
-    const QString named = QString::fromUtf8(ReadAll(dir.filePath(name))).trimmed();
+    // The path as it was written, to the last character: only the line's
+    // end is the file's own. (A folder's name may end in a space.)
+    QByteArray named_bytes = ReadAll(dir.filePath(name));
+    if (named_bytes.endsWith('\n')) named_bytes.chop(1);
+    const QString named = QString::fromUtf8(named_bytes);
     if (named.compare(working_folder, kPathCase) != 0) continue;
     const QFileInfo copy(dir.filePath(run + QLatin1String(kRegisterSuffix)));
     if (!copy.isFile()) continue;
@@ -233,29 +324,88 @@ std::vector<Listed> CopiesOf(const QString& folder, const QString& working_folde
   return found;
 }
 
+// True when the data file of `working_folder` holds the register of
+// `table` as it is now. The copy of a run killed right after its save is
+// such a one: it holds nothing to recover, and recovering and saving it
+// would only push the file's older register out of its backup.
+bool FileHolds(const ZooTable& table, const QString& working_folder) {
+  const QByteArray bytes = ReadAll(QDir(working_folder).filePath(QLatin1String(kDataFileName)));
+  ZooTable file;
+  return !bytes.isEmpty() &&
+         ParseDataFile(file, std::string_view(bytes.constData(), bytes.size())).ok &&
+         FormatDataFile(file) == FormatDataFile(table);
+}
+
 }  // namespace
 
 std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) const {
+  if (!KeepersOwn(folder_)) return std::nullopt;
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;  // its program still runs
-    FoundCopy copy{listed.run, listed.made, ZooTable{}};
+    FoundCopy copy{listed.run, listed.made, ZooTable{}, QString()};
     const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix));
     const DataFileResult result =
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
-    if (result.ok) return copy;
+    if (!result.ok || FileHolds(copy.table, working_folder)) continue;
+    copy.notice = QString::fromStdString(LoadNotice(result));
+    return copy;
   }
   return std::nullopt;
 }
 
+namespace {
+
+// Removes what writing the copy of `run` in `folder` may have left beside
+// it: QSaveFile writes "<name>.XXXXXX" and renames it into place, and a kill
+// between the two leaves it, with the register or the folder's name in it.
+void RemoveLeftovers(const QDir& folder, const QString& run) {
+  for (const char* suffix : {kRegisterSuffix, kFolderSuffix}) {
+    for (const QString& name :
+         folder.entryList({run + QLatin1String(suffix) + QStringLiteral(".*")},
+                          QDir::Files | QDir::Hidden | QDir::System))
+      QFile::remove(folder.filePath(name));
+  }
+}
+
+// Removes the files of runs, other than `own_run`, that no program holds
+// and that hold no register: nothing of theirs can be offered (a run
+// killed before its first copy, or while it looked at another run's copy).
+void RemoveOrphans(const QDir& folder, const QString& own_run) {
+  const auto path = [&folder](const QString& run, const char* suffix) {
+    return folder.filePath(run + QLatin1String(suffix));
+  };
+  QStringList runs;
+  for (const QString& name : folder.entryList({QLatin1Char('*') + QLatin1String(kFolderSuffix),
+                                               QLatin1Char('*') + QLatin1String(kLockSuffix)},
+                                              QDir::Files | QDir::Hidden | QDir::System)) {
+    const QString run = name.left(name.lastIndexOf(QLatin1Char('.')));
+    if (run != own_run && !runs.contains(run) && !QFileInfo::exists(path(run, kRegisterSuffix)))
+      runs << run;
+  }
+  for (const QString& run : runs) {
+    // Its lock, taken and let go, goes as well.
+    const auto lock = TryHold(path(run, kLockSuffix));
+    if (lock == nullptr || QFileInfo::exists(path(run, kRegisterSuffix))) continue;
+    QFile::remove(path(run, kFolderSuffix));
+    RemoveLeftovers(folder, run);
+  }
+}
+
+}  // namespace
+
 void RecoveryCopies::RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const {
+  if (!KeepersOwn(folder_)) return;
+  const QDir folder(folder_);
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     if (listed.run != copy.run && listed.made > copy.made) continue;
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;
     QFile::remove(Path(listed.run, kRegisterSuffix));
     QFile::remove(Path(listed.run, kFolderSuffix));
+    RemoveLeftovers(folder, listed.run);
   }
+  RemoveOrphans(folder, run_);
 }
 
 }  // namespace recovery

@@ -32,7 +32,9 @@ namespace recovery {
 QString DefaultStoreFolder();
 
 // The working folder as a copy records it: its full path, links resolved,
-// so that two names of one folder find the same copies.
+// so that two names of one folder find the same copies. A folder that has
+// gone while the program runs keeps the name it last had (empty if it never
+// had one this run).
 QString WorkingFolder();
 
 // A copy left behind by a program that no longer runs.
@@ -40,6 +42,10 @@ struct FoundCopy {
   QString run;
   QDateTime made;
   ZooTable table;
+  // What a load of the copy's bytes would say of them (LoadNotice): a copy
+  // cut or damaged on disk is offered with the same words. Empty when the
+  // copy is whole.
+  QString notice;
 };
 
 class RecoveryCopies {
@@ -64,12 +70,14 @@ class RecoveryCopies {
   bool UpToDate() const;
 
   // The newest copy of `working_folder` that no running program holds, if
-  // any. Copies that hold no register are passed over.
+  // any. Copies that hold no register, or only the register that the
+  // folder's data file holds now, are passed over.
   std::optional<FoundCopy> Newest(const QString& working_folder) const;
 
   // Removes `copy` and every older copy of `working_folder` that no running
   // program holds (they are superseded once the newest is recovered or
-  // discarded).
+  // discarded), with what writing them left beside them, and the files of
+  // runs that no program holds and that left no register.
   void RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const;
 
  private:

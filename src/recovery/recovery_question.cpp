@@ -14,8 +14,8 @@ namespace {
 // Enough nicknames to recognise the work, few enough for one line.
 constexpr int kNicknamesShown = 3;
 
-// What the question says of `copy`: when it was made, how many records it
-// holds and the nicknames of the first few.
+}  // namespace
+
 QString RecoveryQuestionText(const FoundCopy& copy) {
   const QLocale russian(QLocale::Russian, QLocale::Russia);
   QString text = QStringLiteral("Найдены несохранённые записи, отложенные %1.\n")
@@ -32,11 +32,10 @@ QString RecoveryQuestionText(const FoundCopy& copy) {
                 .arg(nicknames.join(QStringLiteral(", ")),
                      count > kNicknamesShown ? QStringLiteral(" и другие") : QString());
   }
+  if (!copy.notice.isEmpty()) text += QStringLiteral("\n\n") + copy.notice;
   text += QStringLiteral("\n\nВосстановить их? Файл данных не изменится, пока вы их не запишете.");
   return text;
 }
-
-}  // namespace
 
 RecoveryAnswer AskToRecover(QWidget* parent, const FoundCopy& copy) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Восстановление записей"),

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+#include <deque>
 
 #include "register/zoo_table.h"
 
@@ -23,7 +23,13 @@ struct RegisterStep {
 
 class RegisterHistory {
  public:
-  // A step just done. Steps that had been undone can no longer be redone.
+  // The most steps kept: the oldest goes when one more is done. A step
+  // keeps two registers of about 8.4 KB each, so the history holds at
+  // most about 8.4 MB however long the program runs.
+  static constexpr std::size_t kMaxSteps = 500;
+
+  // A step just done, unless it left the records as they were. Steps that
+  // had been undone can no longer be redone.
   void Record(StepKind kind, const ZooTable& before, const ZooTable& after, int touched);
 
   bool CanUndo() const { return done_ > 0; }
@@ -35,7 +41,7 @@ class RegisterHistory {
   const RegisterStep& Redo();
 
  private:
-  std::vector<RegisterStep> steps_;
+  std::deque<RegisterStep> steps_;
   // Steps done and not undone: steps_[0 .. done_).
   std::size_t done_ = 0;
 };

@@ -15,14 +15,25 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <deque>
 #include <memory>
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
 
 #include "card_driver.h"
 #include "datafile/datafile.h"
 #include "main/main.h"
 #include "platform/platform.h"
 #include "recovery/recovery_copy.h"
+#include "recovery/recovery_question.h"
+#include "recovery/register_history.h"
 #include "typing.h"
 
 namespace {
@@ -69,6 +80,34 @@ void LeaveCopy(const ZooTable& table) {
   if (!other.Keep(table, recovery::WorkingFolder(), &reason))
     qFatal("cannot leave a copy: %s", qPrintable(reason));
 }
+
+#ifndef Q_OS_WIN
+// A disk with only `room` bytes left for any one file, while this lives: the
+// system's limit on the size of the files this process writes. A write past
+// it fails with part of its bytes written, as a write to a filling disk does,
+// and needs no disk of a test's own.
+class DiskAlmostFull {
+ public:
+  explicit DiskAlmostFull(rlim_t room) {
+    getrlimit(RLIMIT_FSIZE, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = room;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    // The signal would end the process: the write's error is what counts.
+    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+  }
+  ~DiskAlmostFull() {
+    setrlimit(RLIMIT_FSIZE, &before_);
+    std::signal(SIGXFSZ, old_handler_);
+  }
+  DiskAlmostFull(const DiskAlmostFull&) = delete;
+  DiskAlmostFull& operator=(const DiskAlmostFull&) = delete;
+
+ private:
+  rlimit before_{};
+  void (*old_handler_)(int) = nullptr;
+};
+#endif
 
 }  // namespace
 
@@ -218,7 +257,135 @@ class RecoveryTest : public QObject {
     QCOMPARE(dialog_texts_.size(), 1);
   }
 
+  // A disk that fills up while the copy is written: the last whole copy
+  // stays as it was, never a cut one, and the keeper is told once.
+  void fullDiskKeepsTheLastWholeCopy() {
+#ifdef Q_OS_WIN
+    QSKIP("The size limit of a process's files stands in for a full disk on Linux only");
+#else
+    Press(Qt::Key_F8);
+    const QByteArray whole = OnlyCopy();
+    QCOMPARE(whole, Register());
+    {
+      const DiskAlmostFull full(static_cast<rlim_t>(whole.size() / 2));
+      Answer(QStringLiteral("OK"));
+      Press(Qt::Key_F8);
+      QCOMPARE(dialog_texts_.size(), 1);
+      QVERIFY2(dialog_texts_[0].startsWith(
+                   QStringLiteral("Не удаётся отложить копию несохранённых записей")),
+               qPrintable(dialog_texts_[0]));
+      QCOMPARE(OnlyCopy(), whole);
+      Press(Qt::Key_F8);  // an unexpected box would fail the test
+      QCOMPARE(OnlyCopy(), whole);
+      QCOMPARE(Form1->Table.Count, 10);
+    }
+    Press(Qt::Key_F8);
+    QCOMPARE(OnlyCopy(), Register());
+    QCOMPARE(dialog_texts_.size(), 1);
+#endif
+  }
+
+  // The working folder goes while the program runs (a stick pulled out, a
+  // sync tool) and comes back: the copy still names it, and is offered
+  // there.
+  void copyOutlivesItsFolder() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows removes no folder that a program works in");
+#else
+    const QString folder = recovery::WorkingFolder();
+    Press(Qt::Key_F8);
+    QVERIFY(QDir(folder).removeRecursively());
+    Press(Qt::Key_F8);
+    const QByteArray unsaved = Register();
+    QCOMPARE(OnlyCopy(), unsaved);
+    driver_.Stop();
+
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QDir::setCurrent(folder));
+    const std::optional<recovery::FoundCopy> copy =
+        recovery::RecoveryCopies().Newest(recovery::WorkingFolder());
+    QVERIFY(copy.has_value());
+    QCOMPARE(QByteArray::fromStdString(FormatDataFile(copy->table)), unsaved);
+#endif
+  }
+
+  void foreignFolderIsRefused_data() {
+    QTest::addColumn<int>("mode");
+    QTest::newRow("another user's, private") << 0700;
+    QTest::newRow("another user's, open to all") << 01777;
+  }
+
+  // Where the data folder is shared and another user made the folder of
+  // the copies first, the keeper's copies are neither written there nor
+  // read from there: one warning says why.
+  void foreignFolderIsRefused() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows keeps a user's local application data private");
+#else
+    QFETCH(int, mode);
+    if (geteuid() != 0) QSKIP("Only the superuser gives a folder to another user");
+    LeaveCopy(Animals(2, "Planted"));
+    const QStringList planted = QDir(Store()).entryList(QDir::Files | QDir::Hidden);
+    const QByteArray store = QFile::encodeName(Store());
+    QCOMPARE(chown(store.constData(), 65534, 65534), 0);
+    QCOMPARE(chmod(store.constData(), static_cast<mode_t>(mode)), 0);
+
+    OpenFileMenu();
+    QVERIFY(!Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F8);
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("принадлежит другому пользователю")),
+             qPrintable(dialog_texts_[0]));
+    Press(Qt::Key_F8);  // an unexpected box would fail the test
+    QCOMPARE(QDir(Store()).entryList(QDir::Files | QDir::Hidden), planted);
+#endif
+  }
+
+  // A relative XDG_DATA_HOME is ignored, as the XDG rules say: the copies
+  // never go beside dannie.txt.
+  void relativeDataHomeIsIgnored() {
+#ifdef Q_OS_WIN
+    QSKIP("XDG_DATA_HOME is Linux's");
+#else
+    QStandardPaths::setTestModeEnabled(false);
+    qputenv("XDG_DATA_HOME", "share");
+    const QString store = Store();
+    QStandardPaths::setTestModeEnabled(true);
+    QCOMPARE(store, home_->path() + QStringLiteral("/.local/share/zoo/recovery"));
+#endif
+  }
+
   // ---- Recovery ----
+
+  // A copy that cannot be written while a copy is recovered: the copy
+  // recovered from stays, for the work lives nowhere else on disk.
+  void recoveredCopyStaysWhileTheNewOneCannotBeWritten() {
+#ifdef Q_OS_WIN
+    QSKIP("The size limit of a process's files stands in for a full disk on Linux only");
+#else
+    const ZooTable left = Animals(40, "Left");
+    LeaveCopy(left);
+    const QStringList before = CopyFiles();
+    QCOMPARE(before.size(), 1);
+    const QByteArray bytes = OnlyCopy();
+    {
+      // Room for the lock and the folder's name, none for the register.
+      const DiskAlmostFull full(static_cast<rlim_t>(bytes.size() / 2));
+      OpenFileMenu();
+      Answer(QStringLiteral("Восстановить"),
+             [this](QMessageBox*) { Answer(QStringLiteral("OK")); });
+      Item("NRecover")->trigger();
+    }
+    QCOMPARE(dialog_texts_.size(), 2);
+    QVERIFY2(dialog_texts_[1].startsWith(
+                 QStringLiteral("Не удаётся отложить копию несохранённых записей")),
+             qPrintable(dialog_texts_[1]));
+    QCOMPARE(Describe(Form1->Table), Describe(left));
+    QVERIFY(CopyFiles().contains(before[0]));
+    QCOMPARE(OnlyCopy(), bytes);
+#endif
+  }
 
   // Only a copy of this folder whose program no longer runs is offered.
   void onlyAnUnheldCopyOfThisFolderIsOffered() {
@@ -262,6 +429,227 @@ class RecoveryTest : public QObject {
     }
     OpenFileMenu();
     QVERIFY(recover->isEnabled());
+  }
+
+  void lockNoProgramHoldsIsStale_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("readable");
+    // A program killed between making its lock file and writing into it.
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a lock") << QByteArray("\x01\x02 not a lock\n") << true;
+    QTest::newRow("of a program that is gone")
+        << "2147483646\nzoo\n" + QSysInfo::machineHostName().toUtf8() + "\n"
+        << true;
+#ifndef Q_OS_WIN
+    QTest::newRow("unreadable") << QByteArray() << false;
+#endif
+  }
+
+  // A lock that no running program holds strands no copy: whatever the
+  // file holds, it is stale, and the copy is offered and recovered.
+  void lockNoProgramHoldsIsStale() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, readable);
+    const ZooTable stranded = Animals(2, "Stranded");
+    LeaveCopy(stranded);
+    const QStringList folders =
+        QDir(Store()).entryList({QStringLiteral("*.folder")}, QDir::Files | QDir::Hidden);
+    QCOMPARE(folders.size(), 1);
+    const QString lock_path = QDir(Store()).filePath(folders[0].chopped(int(qstrlen(".folder"))) +
+                                                     QStringLiteral(".lock"));
+    {
+      QFile lock(lock_path);
+      QVERIFY(lock.open(QIODevice::WriteOnly));
+      QCOMPARE(lock.write(contents), contents.size());
+    }
+    if (!readable) QVERIFY(QFile::setPermissions(lock_path, QFileDevice::Permissions()));
+
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QCOMPARE(Describe(Form1->Table), Describe(stranded));
+    QCOMPARE(OnlyCopy(), Register());
+    // The stale lock went with its copy; this run's own lock is all there is.
+    QCOMPARE(QDir(Store()).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden).size(),
+             1);
+    QVERIFY(!QFileInfo::exists(lock_path));
+  }
+
+  // A folder is found by its name exactly: one whose name ends in a space
+  // is another folder than the one without it.
+  void folderNameIsKeptExactly() {
+#ifdef Q_OS_WIN
+    QSKIP("Windows names no folder with a space at its end");
+#else
+    const ZooTable spaced = Animals(3, "Spaced");
+    QVERIFY(QDir().mkdir(QStringLiteral("Zoo ")));
+    QVERIFY(QDir().mkdir(QStringLiteral("Zoo")));
+    const QString here = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(QStringLiteral("Zoo ")));
+    LeaveCopy(spaced);
+    QVERIFY(QDir::setCurrent(here + QStringLiteral("/Zoo")));
+    OpenFileMenu();
+    QVERIFY(!Item("NRecover")->isEnabled());
+    QVERIFY(QDir::setCurrent(here + QStringLiteral("/Zoo ")));
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QCOMPARE(Describe(Form1->Table), Describe(spaced));
+    QVERIFY(QDir::setCurrent(here));
+#endif
+  }
+
+  void questionNamesTheFirstNicknames_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("nicknames");
+    QTest::newRow("one") << 1 << QStringLiteral("Клички: «Nick1».");
+    QTest::newRow("three, all of them")
+        << 3 << QStringLiteral("Клички: «Nick1», «Nick2», «Nick3».");
+    QTest::newRow("four") << 4 << QStringLiteral("Клички: «Nick1», «Nick2», «Nick3» и другие.");
+  }
+
+  // The question names the first three nicknames, and says that there are
+  // others only when there are.
+  void questionNamesTheFirstNicknames() {
+    QFETCH(int, count);
+    QFETCH(QString, nicknames);
+    const recovery::FoundCopy copy{QStringLiteral("run"), QDateTime::currentDateTime(),
+                                   Animals(count, "Any"), QString()};
+    const QString text = recovery::RecoveryQuestionText(copy);
+    QVERIFY2(text.contains(QStringLiteral("Записей: %1.\n").arg(count) + nicknames + u'\n'),
+             qPrintable(text));
+  }
+
+  // A newer copy that cannot be read hides no older copy that can.
+  void unreadableCopyHidesNoOlderOne() {
+#ifdef Q_OS_WIN
+    QSKIP("The file that no one can read is Linux's own");
+#else
+    const ZooTable older = Animals(2, "Older");
+    LeaveCopy(older);
+    const QStringList older_files = CopyFiles();
+    QCOMPARE(older_files.size(), 1);
+    {
+      QFile copy(QDir(Store()).filePath(older_files[0]));
+      QVERIFY(copy.open(QIODevice::ReadWrite));
+      QVERIFY(copy.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                               QFileDevice::FileModificationTime));
+    }
+    LeaveCopy(Animals(4, "Newer"));
+    // A file whose every read fails, whoever reads it (even the superuser,
+    // who reads a file without permissions): the memory of the reading
+    // process, read from its start, which is never mapped.
+    for (const QString& name : CopyFiles()) {
+      if (name == older_files[0]) continue;
+      const QString path = QDir(Store()).filePath(name);
+      QVERIFY(QFile::remove(path));
+      QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    }
+
+    OpenFileMenu();
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("Записей: 2.")),
+             qPrintable(dialog_texts_[0]));
+    QCOMPARE(Describe(Form1->Table), Describe(older));
+#endif
+  }
+
+  void copyEqualToTheFileIsNotOffered_data() {
+    QTest::addColumn<QByteArray>("species");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("what the file holds") << QByteArray("Saved") << false;
+    QTest::newRow("another species") << QByteArray("Other") << true;
+  }
+
+  // A run killed right after its save leaves a copy of what the file holds
+  // now: it holds nothing to recover, and is not offered.
+  void copyEqualToTheFileIsNotOffered() {
+    QFETCH(QByteArray, species);
+    QFETCH(bool, offered);
+    {
+      QFile file(QStringLiteral("dannie.txt"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(FormatDataFile(Animals(3, "Saved")).c_str());
+    }
+    LeaveCopy(Animals(3, species.constData()));
+    OpenFileMenu();
+    QCOMPARE(Item("NRecover")->isEnabled(), offered);
+  }
+
+  void leftoversGo_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Восстановить") << QStringLiteral("Восстановить");
+    QTest::newRow("Отбросить") << QStringLiteral("Отбросить");
+  }
+
+  // What a killed run leaves beside its copy goes with the copy, and so do
+  // the folder and lock files of runs that left no register: a temporary
+  // holding the register (a kill between its link and its rename) must not
+  // keep discarded work on disk.
+  void leftoversGo() {
+    QFETCH(QString, answer);
+    LeaveCopy(Animals(2, "Left"));
+    const QStringList copies = CopyFiles();
+    QCOMPARE(copies.size(), 1);
+    const QString run = copies[0].chopped(int(qstrlen(".txt")));
+    const QDir store(Store());
+    const auto leave = [&store](const QString& name, const QByteArray& bytes) {
+      QFile file(store.filePath(name));
+      return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    QVERIFY(leave(run + QStringLiteral(".txt.Ab12Cd"),
+                  QByteArray::fromStdString(FormatDataFile(Animals(3, "Left")))));
+    QVERIFY(leave(run + QStringLiteral(".folder.Xy34Zw"), recovery::WorkingFolder().toUtf8()));
+    QVERIFY(leave(QStringLiteral("orphan-1.folder"), recovery::WorkingFolder().toUtf8() + '\n'));
+    QVERIFY(leave(QStringLiteral("orphan-1.lock"), QByteArray()));
+    QVERIFY(leave(QStringLiteral("orphan-2.lock"), QByteArray("not a lock")));
+
+    OpenFileMenu();
+    Answer(answer);
+    Item("NRecover")->trigger();
+    for (const QString& name : store.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      QVERIFY2(!name.startsWith(run) && !name.startsWith(QStringLiteral("orphan")),
+               qPrintable(name));
+    }
+  }
+
+  void damagedCopyIsNamedAsALoadNamesIt_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray whole = QByteArray::fromStdString(FormatDataFile(Animals(5, "Cut")));
+    QTest::newRow("cut inside a record") << whole.left(whole.size() - 12);
+    QByteArray sixty = QByteArray::fromStdString(FormatDataFile(Animals(2, "Many")));
+    sixty.replace(0, 1, "60");
+    QTest::newRow("sixty records announced, two there") << sixty;
+    QByteArray long_text = whole;
+    long_text.replace("Nick2", QByteArray(300, 'x'));
+    QTest::newRow("a text longer than its field") << long_text;
+  }
+
+  // A damaged copy is offered with the sentence that a load of the same
+  // bytes gives, so that the keeper knows what is recovered.
+  void damagedCopyIsNamedAsALoadNamesIt() {
+    QFETCH(QByteArray, bytes);
+    LeaveCopy(Animals(5, "Cut"));
+    {
+      QFile copy(QDir(Store()).filePath(CopyFiles().value(0)));
+      QVERIFY(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QCOMPARE(copy.write(bytes), bytes.size());
+    }
+    ZooTable loaded;
+    const std::string notice =
+        LoadNotice(ParseDataFile(loaded, std::string_view(bytes.constData(), bytes.size())));
+    QVERIFY(!notice.empty());
+
+    OpenFileMenu();
+    Answer(QStringLiteral("Восстановить"));
+    Item("NRecover")->trigger();
+    QVERIFY2(dialog_texts_[0].contains(QString::fromStdString(notice)),
+             qPrintable(dialog_texts_[0]));
+    QCOMPARE(Describe(Form1->Table), Describe(loaded));
   }
 
   void newestCopyIsOffered_data() {
@@ -428,12 +816,47 @@ class RecoveryTest : public QObject {
     Undo();
     Undo();
     QVERIFY(Item("NRedo")->isEnabled());
-    Press(Qt::Key_F8);
+    // (A store here would store the shown record as it is: no step.)
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F6);
     QVERIFY(!Item("NRedo")->isEnabled());
     Undo();
     QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 2]));
     Undo();
     QCOMPARE(Describe(Form1->Table), Describe(registers[steps.size() - 3]));
+  }
+
+  // A store that changes nothing is no step: the next Ctrl+Z takes back
+  // the last change there was.
+  void storeThatChangesNothingIsNoStep() {
+    Press(Qt::Key_F8);
+    const QString changed = Describe(Form1->Table);
+    Press(Qt::Key_F7);
+    Press(Qt::Key_F8);
+    QCOMPARE(Describe(Form1->Table), changed);
+    Undo();
+    QCOMPARE(Describe(Form1->Table), Describe(Samples()));
+    QVERIFY(!Item("NUndo")->isEnabled());
+  }
+
+  // The history keeps the last 500 steps, however many are done, and each
+  // of them is taken back exactly.
+  void historyKeepsTheLast500Steps() {
+    RegisterHistory history;
+    std::deque<ZooTable> registers = {Animals(1, "Step")};
+    for (int i = 0; i < 10000; ++i) {
+      ZooTable next = registers.back();
+      next.Slots[0].Age = i + 100;
+      history.Record(StepKind::kChange, registers.back(), next, 0);
+      registers.push_back(next);
+      if (registers.size() > 501) registers.pop_front();
+    }
+    for (std::size_t i = 500; i-- > 0;) {
+      QVERIFY(history.CanUndo());
+      QCOMPARE(Describe(history.Undo().before), Describe(registers[i]));
+    }
+    QVERIFY(!history.CanUndo());
+    QVERIFY(history.CanRedo());
   }
 
   // While an entry is open, Ctrl+Z and Ctrl+Y are the edit box's own:
