@@ -523,8 +523,8 @@ void TForm1::NRecoverClick() {
     case recovery::RecoveryAnswer::kCancel:
       return;
     case recovery::RecoveryAnswer::kDiscard:
-      copies_.RemoveWithOlder(*copy, folder);
-      ui->NRecover->setEnabled(false);
+      copies_.Remove(*copy);
+      FileMenuOpens();
       return;
     case recovery::RecoveryAnswer::kRecover:
       break;
@@ -536,11 +536,11 @@ void TForm1::NRecoverClick() {
   ShowCount();
   Button1Click();
   StepDone(StepKind::kRecovery, before, 0);
-  // The recovered work now lives in this run's copy; the old copies go only
-  // once it does, so that a kill right now still loses nothing.
-  if (copies_.UpToDate() || FormatDataFile(Table) == saved_register_)
-    copies_.RemoveWithOlder(*copy, folder);
-  ui->NRecover->setEnabled(false);
+  // The recovered work now lives in this run's copy; the copy it came from
+  // goes only once it does, so that a kill right now still loses nothing.
+  // Other runs' copies are theirs, offered in turn.
+  if (copies_.UpToDate() || FormatDataFile(Table) == saved_register_) copies_.Remove(*copy);
+  FileMenuOpens();
 }
 
 // ---- The list of every animal ----

@@ -394,16 +394,13 @@ void RemoveOrphans(const QDir& folder, const QString& own_run) {
 
 }  // namespace
 
-void RecoveryCopies::RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const {
-  if (!KeepersOwn(folder_)) return;
+void RecoveryCopies::Remove(const FoundCopy& copy) const {
+  if (!KeepersOwn(folder_) || copy.run == run_) return;
   const QDir folder(folder_);
-  for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
-    if (listed.run != copy.run && listed.made > copy.made) continue;
-    const auto lock = TryHold(Path(listed.run, kLockSuffix));
-    if (lock == nullptr) continue;
-    QFile::remove(Path(listed.run, kRegisterSuffix));
-    QFile::remove(Path(listed.run, kFolderSuffix));
-    RemoveLeftovers(folder, listed.run);
+  if (const auto lock = TryHold(Path(copy.run, kLockSuffix))) {
+    QFile::remove(Path(copy.run, kRegisterSuffix));
+    QFile::remove(Path(copy.run, kFolderSuffix));
+    RemoveLeftovers(folder, copy.run);
   }
   RemoveOrphans(folder, run_);
 }

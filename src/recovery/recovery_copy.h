@@ -74,11 +74,11 @@ class RecoveryCopies {
   // folder's data file holds now, are passed over.
   std::optional<FoundCopy> Newest(const QString& working_folder) const;
 
-  // Removes `copy` and every older copy of `working_folder` that no running
-  // program holds (they are superseded once the newest is recovered or
-  // discarded), with what writing them left beside them, and the files of
-  // runs that no program holds and that left no register.
-  void RemoveWithOlder(const FoundCopy& copy, const QString& working_folder) const;
+  // Removes `copy` alone, unless a running program holds it: other copies
+  // of the folder are other runs' work, offered in turn. What writing it
+  // left beside it goes too, and so do the files of runs that no program
+  // holds and that left no register.
+  void Remove(const FoundCopy& copy) const;
 
  private:
   QString Path(const QString& run, const char* suffix) const;

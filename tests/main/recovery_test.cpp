@@ -656,16 +656,16 @@ class RecoveryTest : public QObject {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<bool>("recovered");
     QTest::addColumn<int>("copies_left");
-    QTest::newRow("Восстановить") << QStringLiteral("Восстановить") << true << 1;
-    QTest::newRow("Enter") << QStringLiteral("<Enter>") << true << 1;
-    QTest::newRow("Отбросить") << QStringLiteral("Отбросить") << false << 0;
+    QTest::newRow("Восстановить") << QStringLiteral("Восстановить") << true << 2;
+    QTest::newRow("Enter") << QStringLiteral("<Enter>") << true << 2;
+    QTest::newRow("Отбросить") << QStringLiteral("Отбросить") << false << 1;
     QTest::newRow("Отмена") << QStringLiteral("Отмена") << false << 2;
     QTest::newRow("Esc") << QString() << false << 2;
   }
 
-  // Two programs of this folder ended without saving: the newer copy is
-  // offered, and the older goes with it whether it is recovered or
-  // discarded.
+  // Two programs of this folder ended without saving (a power cut): the
+  // newer copy is offered first, the answer touches that copy alone, and
+  // the older copy is offered next.
   void newestCopyIsOffered() {
     QFETCH(QString, answer);
     QFETCH(bool, recovered);
@@ -708,14 +708,28 @@ class RecoveryTest : public QObject {
       QCOMPARE(Form1->Table.Current, 0);
       QCOMPARE(Control<QLineEdit>("Edit3")->text(), QStringLiteral("Nick1"));
       QCOMPARE(Control<QLineEdit>("Edit4")->text(), QStringLiteral("5"));
-      QCOMPARE(OnlyCopy(), Register());
+      QStringList holding;  // the copies that hold the register now
+      for (const QString& name : CopyFiles()) {
+        QFile file(QDir(Store()).filePath(name));
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == Register()) holding << name;
+      }
+      QCOMPARE(holding.size(), 1);
       QVERIFY(Item("NUndo")->isEnabled());
     } else {
       QCOMPARE(Form1->Table.Current, 1);
     }
-    // This run's own copy is never offered to itself.
+    // This run's own copy is never offered to itself; once the newer copy
+    // is answered, the older one is offered next, and kept.
+    const bool answered = recovered || answer == QStringLiteral("Отбросить");
     OpenFileMenu();
-    QCOMPARE(Item("NRecover")->isEnabled(), copies_left > 0 && !recovered);
+    QVERIFY(Item("NRecover")->isEnabled());
+    Answer(QStringLiteral("Отмена"));
+    Item("NRecover")->trigger();
+    QCOMPARE(dialog_texts_.size(), 2);
+    QVERIFY2(dialog_texts_[1].contains(
+                 QStringLiteral("Записей: %1.").arg(answered ? older.Count : newer.Count)),
+             qPrintable(dialog_texts_[1]));
+    QCOMPARE(CopyFiles().size(), copies_left);
   }
 
   // ---- Undo and redo ----
