@@ -1,5 +1,7 @@
 // The card window: one animal at a time, the button bar, the menu and the
-// status line.
+// status line. What it promises the keeper (the commands, their keys, the
+// status line, undo and the recovery of unsaved work) is the README's
+// "Using the program"; this class keeps those promises.
 #pragma once
 
 #include <QMainWindow>
