@@ -1,5 +1,5 @@
 // The search window: lists the records of the register it is handed whose
-// chosen column matches a value.
+// chosen column matches a value, as the README's "Searching" promises.
 #pragma once
 
 #include <QWidget>

@@ -1,4 +1,6 @@
-// Writing the register to the data file and reading it back.
+// Writing the register to the data file and reading it back: what the
+// README's "The data file" promises (the format, the backup, the encodings
+// a file is read in) is kept here.
 //
 // The file is plain text: Count on the first line, then five lines a record
 // (number, species, nickname, age, weight), every line ending in CR LF. Texts

@@ -1,5 +1,6 @@
 // The list's commands as both windows give them: print with a preview, save
-// as PDF, export for a spreadsheet. The file dialogs stay in the three
+// as PDF, export for a spreadsheet (the README's "The list of every animal,
+// on paper and in a spreadsheet"). The file dialogs stay in the three
 // commands; the writing itself takes a path, so that it runs without them.
 #pragma once
 

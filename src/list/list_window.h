@@ -1,5 +1,7 @@
 // The list window: every animal of the register in one table, sorted by any
-// column, kept current as the register changes.
+// column, kept current as the register changes. What the keeper is promised
+// of it is the README's "The list of every animal, on paper and in a
+// spreadsheet".
 #pragma once
 
 #include <QMainWindow>

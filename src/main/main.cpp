@@ -40,23 +40,6 @@ void SetBox(QLineEdit* box, const std::string& text) {
   platform::SetText(box, text.c_str());
 }
 
-// What an undone or redone step did, for the status line.
-QString StepText(StepKind kind) {
-  switch (kind) {
-    case StepKind::kAppend:
-      return QStringLiteral("добавление записи");
-    case StepKind::kChange:
-      return QStringLiteral("изменение записи");
-    case StepKind::kDelete:
-      return QStringLiteral("удаление записи");
-    case StepKind::kLoad:
-      return QStringLiteral("чтение из файла");
-    case StepKind::kRecovery:
-      return QStringLiteral("восстановление записей");
-  }
-  return {};
-}
-
 // Binds `keys` to `item`, and shows the first beside its caption. The keys
 // are shortcuts of their own rather than of the item: the menu items' own
 // shortcuts are the card's function keys, one a command. They follow the
@@ -147,7 +130,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui(std::make_unique<Ui::T
   connect(ui->N11, &QMenu::aboutToShow, this, &TForm1::FileMenuOpens);
 
   FormCreate();
-  saved_register_ = FormatDataFile(Table);
+  work_.Saved(Table);
   platform::CentreOnScreen(this);
 }
 
@@ -427,7 +410,7 @@ void TForm1::N12Click() {
   }
   ShowCount();
   Button1Click();
-  MarkSaved();
+  work_.Saved(Table);
   StepDone(StepKind::kLoad, before, 0);
   // The file was read, but maybe not as it was written: one notice says
   // everything, before the keeper saves over it.
@@ -442,104 +425,83 @@ void TForm1::N13Click() {
     platform::ShowError(this, QString::fromStdString(SaveFailureMessage(result)));
     return;
   }
-  MarkSaved();
-  KeepUnsavedWork();
+  work_.Saved(Table);
 }
 
 // ---- Unsaved work, undo and redo ----
 
-void TForm1::StepDone(StepKind kind, const ZooTable& before, int touched) {
-  history_.Record(kind, before, Table, touched);
-  KeepUnsavedWork();
-  UpdateHistoryItems();
-  emit RegisterChanged();
-}
-
-void TForm1::MarkSaved() {
-  saved_register_ = FormatDataFile(Table);
-}
-
-void TForm1::KeepUnsavedWork() {
-  if (FormatDataFile(Table) == saved_register_) {
-    copies_.Drop();
-    return;
-  }
-  QString reason;
-  if (copies_.Keep(Table, recovery::WorkingFolder(), &reason) || told_copy_failure_) return;
-  told_copy_failure_ = true;
-  platform::ShowWarning(
-      this, QStringLiteral("Не удаётся отложить копию несохранённых записей: %1.\n\n"
-                           "Пока это так, то, что не записано в файл, пропадёт при выходе или "
-                           "сбое. Команды работают как прежде; записывайте данные в файл.")
-                .arg(reason));
-}
-
-void TForm1::UpdateHistoryItems() {
-  const bool viewing = mode_ == ViewMode;
-  ui->NUndo->setEnabled(viewing && history_.CanUndo());
-  ui->NRedo->setEnabled(viewing && history_.CanRedo());
-}
-
-void TForm1::ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how) {
+void TForm1::PutRegister(const ZooTable& table, int slot) {
   // What the card is doing (adding or editing) is the window's, not the
   // register's: it stays.
   const std::int32_t entry_mode = Table.EntryMode;
   Table = table;
   Table.EntryMode = entry_mode;
-  Table.Current = SlotToShow(Table, step.touched);
+  Table.Current = slot;
   ShowRecord();
   ShowCount();
-  SetStatus(QStringLiteral("%1: %2").arg(how, StepText(step.kind)));
-  KeepUnsavedWork();
+}
+
+void TForm1::Tell(const QString& warning) {
+  if (!warning.isEmpty()) platform::ShowWarning(this, warning);
+}
+
+void TForm1::StepDone(StepKind kind, const ZooTable& before, int touched) {
+  Tell(work_.StepDone(kind, before, Table, touched));
+  UpdateHistoryItems();
+  emit RegisterChanged();
+}
+
+void TForm1::UpdateHistoryItems() {
+  const bool viewing = mode_ == ViewMode;
+  ui->NUndo->setEnabled(viewing && work_.CanUndo());
+  ui->NRedo->setEnabled(viewing && work_.CanRedo());
+}
+
+void TForm1::ShowRestored(const recovery::Restored& restored) {
+  PutRegister(restored.table, restored.slot);
+  SetStatus(restored.status);
+  Tell(restored.warning);
   UpdateHistoryItems();
   emit RegisterChanged();
 }
 
 void TForm1::NUndoClick() {
-  if (mode_ != ViewMode || !history_.CanUndo()) return;
-  const RegisterStep& step = history_.Undo();
-  ReturnTo(step.before, step, QStringLiteral("Отменено"));
+  if (mode_ != ViewMode || !work_.CanUndo()) return;
+  ShowRestored(work_.Undo());
 }
 
 void TForm1::NRedoClick() {
-  if (mode_ != ViewMode || !history_.CanRedo()) return;
-  const RegisterStep& step = history_.Redo();
-  ReturnTo(step.after, step, QStringLiteral("Возвращено"));
+  if (mode_ != ViewMode || !work_.CanRedo()) return;
+  ShowRestored(work_.Redo());
 }
 
 void TForm1::FileMenuOpens() {
-  ui->NRecover->setEnabled(copies_.Newest(recovery::WorkingFolder()).has_value());
+  ui->NRecover->setEnabled(work_.CopyToOffer().has_value());
 }
 
 void TForm1::NRecoverClick() {
-  const QString folder = recovery::WorkingFolder();
-  const std::optional<recovery::FoundCopy> copy = copies_.Newest(folder);
-  if (!copy) {
+  const std::optional<recovery::Offer> offer = work_.CopyToOffer();
+  if (!offer) {
     // The copy went between opening the menu and choosing the item.
     ui->NRecover->setEnabled(false);
     return;
   }
-  switch (recovery::AskToRecover(this, *copy)) {
+  switch (recovery::AskToRecover(this, offer->copy)) {
     case recovery::RecoveryAnswer::kCancel:
       return;
     case recovery::RecoveryAnswer::kDiscard:
-      copies_.Remove(*copy);
+      work_.Discard(*offer);
       FileMenuOpens();
       return;
     case recovery::RecoveryAnswer::kRecover:
       break;
   }
   const ZooTable before = Table;
-  const std::int32_t entry_mode = Table.EntryMode;
-  Table = copy->table;
-  Table.EntryMode = entry_mode;
-  ShowCount();
-  Button1Click();
+  PutRegister(offer->copy.table, 0);
+  SetStatus(kViewingStatus);
   StepDone(StepKind::kRecovery, before, 0);
-  // The recovered work now lives in this run's copy; the copy it came from
-  // goes only once it does, so that a kill right now still loses nothing.
+  work_.Recovered(*offer);
   // Other runs' copies are theirs, offered in turn.
-  if (copies_.UpToDate() || FormatDataFile(Table) == saved_register_) copies_.Remove(*copy);
   FileMenuOpens();
 }
 

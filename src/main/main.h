@@ -1,14 +1,15 @@
 // The card window: one animal at a time, the button bar, the menu and the
-// status line.
+// status line. What it promises the keeper (the commands, their keys, the
+// status line, undo and the recovery of unsaved work) is the README's
+// "Using the program"; this class keeps those promises.
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
-#include <string>
 
-#include "recovery/recovery_copy.h"
-#include "recovery/register_history.h"
+#include "recovery/unsaved_work.h"
+#include "register/register_history.h"
 #include "register/zoo_table.h"
 
 class ListWindow;
@@ -114,19 +115,17 @@ class TForm1 : public QMainWindow {
   void ClearCard();
   void StartTyping();
 
-  // A command changed the register from `before` to Table: it can be
-  // undone, the unsaved work is kept aside, and whoever shows the register
-  // is told.
+  // Puts the records of `table` in the register and record `slot` on the
+  // card, with the count.
+  void PutRegister(const ZooTable& table, int slot);
+  // Shows the keeper `warning`, unless it is empty.
+  void Tell(const QString& warning);
+  // A command changed the register from `before` to Table: the unsaved work
+  // takes note (undo, the recovery copy), and whoever shows the register is
+  // told.
   void StepDone(StepKind kind, const ZooTable& before, int touched);
-  // Puts the records of `table` (the register before or after `step`) in
-  // the register, shows the record the step touched and says `how` the
-  // step was taken (undone, redone) on the status line.
-  void ReturnTo(const ZooTable& table, const RegisterStep& step, const QString& how);
-  // Brings the recovery copy up to date with the register, or removes it
-  // when the register holds nothing unsaved.
-  void KeepUnsavedWork();
-  // The register now equals the data file (a save or a load).
-  void MarkSaved();
+  // Shows what an undo or redo brought back.
+  void ShowRestored(const recovery::Restored& restored);
   void UpdateHistoryItems();
   void FileMenuOpens();
   // Puts record `index` on the card, as the navigation keys put one there.
@@ -144,14 +143,7 @@ class TForm1 : public QMainWindow {
   QPointer<TForm2> own_search_window_;
 
   CardMode mode_ = ViewMode;
-  RegisterHistory history_;
-  recovery::RecoveryCopies copies_;
-  // The register as this run last read it from or wrote it to the data
-  // file, in the file's bytes; at start, the built-in animals.
-  std::string saved_register_;
-  // A copy that cannot be written is told of once a run, not at every
-  // command.
-  bool told_copy_failure_ = false;
+  recovery::UnsavedWork work_;
   // The list window, built on first use like the search window.
   QPointer<ListWindow> list_window_;
 };

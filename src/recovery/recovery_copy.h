@@ -1,6 +1,6 @@
 // The recovery copy: what the keeper has changed since the last save or load
 // of this run, kept aside so that an exit, a kill or a power cut loses
-// nothing.
+// nothing (the README's "Unsaved work is kept aside").
 //
 // Each running program keeps at most one copy, in the user's own data folder
 // (never beside dannie.txt: a shared folder must not carry one keeper's

@@ -1,4 +1,4 @@
-#include "recovery/register_history.h"
+#include "register/register_history.h"
 
 #include <algorithm>
 #include <bit>
