@@ -33,7 +33,7 @@
 #include "platform/platform.h"
 #include "recovery/recovery_copy.h"
 #include "recovery/recovery_question.h"
-#include "recovery/register_history.h"
+#include "register/register_history.h"
 #include "typing.h"
 
 namespace {
