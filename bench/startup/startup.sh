@@ -2,7 +2,11 @@
 # Start-up benchmark: starts the program and a bare Qt window alternately
 # on one virtual X display, RUNS times each, and prints the medians of the time
 # until the window is mapped and of the resident memory 500 ms after, and the
-# ratios program / bare.
+# ratios program / bare. A ratio is the median of the ratios of the pairs of
+# runs, each pair started one right after the other (the program first in
+# one pair, the bare window in the next), so that a machine whose speed
+# drifts while it runs compares like with like. The load average before and
+# after says how busy the machine was.
 #
 #   startup.sh BUILD_DIR [RUNS]
 #   startup.sh --wine WINDOWS_BUILD_DIR NATIVE_BUILD_DIR [RUNS]
@@ -50,22 +54,32 @@ fi
 "$TIMER" 500 "${ZOO[@]}" >/dev/null
 "$TIMER" 500 "${BARE[@]}" >/dev/null
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for ((i = 0; i < RUNS; i++)); do
-  "$TIMER" 500 "${ZOO[@]}" >>zoo.txt
-  "$TIMER" 500 "${BARE[@]}" >>bare.txt
+  if ((i % 2 == 0)); then
+    "$TIMER" 500 "${ZOO[@]}" >>zoo.txt
+    "$TIMER" 500 "${BARE[@]}" >>bare.txt
+  else
+    "$TIMER" 500 "${BARE[@]}" >>bare.txt
+    "$TIMER" 500 "${ZOO[@]}" >>zoo.txt
+  fi
 done
+load_after=$(cut -d' ' -f1 /proc/loadavg)
 
-median() {  # median of field $1 (name) in file $2
-  sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2" | sort -g |
-    awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+values() {  # field $1 (name) of each line of file $2
+  sed -n "s/.*$1=\([0-9.]*\).*/\1/p" "$2"
+}
+median() {  # of the numbers on standard input
+  sort -g | awk '{v[NR]=$1} END {if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2}'
+}
+pair_ratio() {  # median of program / bare over the pairs of runs, field $1
+  paste <(values "$1" zoo.txt) <(values "$1" bare.txt) | awk '{print $1 / $2}' | median
+}
+report() {  # title, field, printf format of a value
+  printf "%-22s program $3   bare $3   ratio %.3f\n" "$1" "$(values "$2" zoo.txt | median)" \
+    "$(values "$2" bare.txt | median)" "$(pair_ratio "$2")"
 }
 
-zoo_ms=$(median map_ms zoo.txt)
-bare_ms=$(median map_ms bare.txt)
-zoo_kb=$(median rss_kb zoo.txt)
-bare_kb=$(median rss_kb bare.txt)
-echo "runs each:              $RUNS"
-awk -v a="$zoo_ms" -v b="$bare_ms" \
-  'BEGIN {printf "time to window (ms):   program %8.1f   bare %8.1f   ratio %.3f\n", a, b, a / b}'
-awk -v a="$zoo_kb" -v b="$bare_kb" \
-  'BEGIN {printf "resident memory (kB):  program %8.0f   bare %8.0f   ratio %.3f\n", a, b, a / b}'
+echo "runs each:              $RUNS (load average $load_before before, $load_after after)"
+report "time to window (ms):" map_ms "%8.1f"
+report "resident memory (kB):" rss_kb "%8.0f"
