@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1356,6 +1357,9 @@ TEST_F(DataFile, BacksUpTheNewestFileThisRunDidNotWrite) {
          fs::rename(path + ".new", path);
        },
        true},
+      // All the run's bytes still there, and more after them.
+      {"appended to", [&] { std::ofstream(path, std::ios::app | std::ios::binary) << "\r\n"; },
+       true},
       // The same size and time: only the contents tell.
       {"one byte changed, time put back",
        [&] {
@@ -1380,6 +1384,28 @@ TEST_F(DataFile, BacksUpTheNewestFileThisRunDidNotWrite) {
       EXPECT_EQ(Contents(path), FormatDataFile(next));
       EXPECT_EQ(Contents(backup), c.changed ? between : keepers);
     }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
+  }
+}
+
+// Two saves cut short after their file was replaced each left that version
+// beside the file. The next save makes the newer of them the backup,
+// whatever order the folder lists them in.
+TEST_F(DataFile, NewerOfTwoLeftoversBecomesTheBackup) {
+  const auto now = fs::file_time_type::clock::now();
+  const char* const names[] = {"dannie.txt.zoo-old-A00000", "dannie.txt.zoo-old-Z00000"};
+  for (const bool first_is_newer : {true, false}) {
+    SCOPED_TRACE(first_is_newer ? "newer listed first" : "newer listed last");
+    for (const std::string& entry : Entries()) fs::remove(directory / entry);
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    const fs::path newer = directory / names[first_is_newer ? 0 : 1];
+    const fs::path older = directory / names[first_is_newer ? 1 : 0];
+    Put(older.string(), "1\r\n1\r\nolder\r\n");
+    Put(newer.string(), "1\r\n1\r\nnewer\r\n");
+    fs::last_write_time(older, now - std::chrono::hours(2));
+    fs::last_write_time(newer, now - std::chrono::hours(1));
+    ASSERT_TRUE(WriteDataFile(table, path.c_str()).ok);
+    EXPECT_EQ(Contents(path + ".bak"), "1\r\n1\r\nnewer\r\n");
     EXPECT_EQ(Entries(), (std::vector<std::string>{"dannie.txt", "dannie.txt.bak"}));
   }
 }

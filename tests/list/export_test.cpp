@@ -144,33 +144,50 @@ class ExportTest : public QObject {
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("ascending");
     QTest::addColumn<QList<int>>("numbers");  // the records' Number, in list order
-    QTest::newRow("number up") << int{kNumberColumn} << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8};
+    // When not empty, the register holds only the first of the animals,
+    // numbered so: numbers of more than one digit must not sort as texts.
+    QTest::addColumn<QList<int>>("renumbered");
+    QTest::newRow("number up") << int{kNumberColumn} << true << QList<int>{1, 2, 3, 4, 5, 6, 7, 8}
+                               << QList<int>{};
     QTest::newRow("number down") << int{kNumberColumn} << false
-                                 << QList<int>{8, 7, 6, 5, 4, 3, 2, 1};
+                                 << QList<int>{8, 7, 6, 5, 4, 3, 2, 1} << QList<int>{};
     // акула, Акула, Еж, Ёж, енот, ёрш, Ехидна, Жираф
-    QTest::newRow("species up") << int{kSpeciesColumn} << true
-                                << QList<int>{7, 3, 8, 4, 5, 2, 6, 1};
+    QTest::newRow("species up") << int{kSpeciesColumn} << true << QList<int>{7, 3, 8, 4, 5, 2, 6, 1}
+                                << QList<int>{};
     QTest::newRow("species down") << int{kSpeciesColumn} << false
-                                  << QList<int>{1, 6, 2, 5, 4, 8, 3, 7};
+                                  << QList<int>{1, 6, 2, 5, 4, 8, 3, 7} << QList<int>{};
     // акула, Ежевика, Ёжик, Енот, ехидна, Зубастик, Колючка, Рыжик
     QTest::newRow("nickname up") << int{kNicknameColumn} << true
-                                 << QList<int>{7, 8, 4, 5, 6, 3, 2, 1};
+                                 << QList<int>{7, 8, 4, 5, 6, 3, 2, 1} << QList<int>{};
     // Ages 3 twice: register order within them both ways; -1 before 2.
-    QTest::newRow("age up") << int{kAgeColumn} << true << QList<int>{4, 2, 5, 6, 8, 3, 1, 7};
-    QTest::newRow("age down") << int{kAgeColumn} << false << QList<int>{7, 1, 3, 8, 5, 6, 2, 4};
+    QTest::newRow("age up") << int{kAgeColumn} << true << QList<int>{4, 2, 5, 6, 8, 3, 1, 7}
+                            << QList<int>{};
+    QTest::newRow("age down") << int{kAgeColumn} << false << QList<int>{7, 1, 3, 8, 5, 6, 2, 4}
+                              << QList<int>{};
     // 9 before 10.5 before 410.5: numbers, not texts.
-    QTest::newRow("weight up") << int{kWeightColumn} << true << QList<int>{2, 4, 6, 8, 5, 7, 3, 1};
+    QTest::newRow("weight up") << int{kWeightColumn} << true << QList<int>{2, 4, 6, 8, 5, 7, 3, 1}
+                               << QList<int>{};
     QTest::newRow("weight down") << int{kWeightColumn} << false
-                                 << QList<int>{1, 3, 7, 5, 6, 8, 4, 2};
+                                 << QList<int>{1, 3, 7, 5, 6, 8, 4, 2} << QList<int>{};
+    // 2, 10, 9 in the register: 9 before 10, whatever the digits say.
+    QTest::newRow("numbers 2 10 9 up")
+        << int{kNumberColumn} << true << QList<int>{2, 9, 10} << QList<int>{2, 10, 9};
+    QTest::newRow("numbers 2 10 9 down")
+        << int{kNumberColumn} << false << QList<int>{10, 9, 2} << QList<int>{2, 10, 9};
   }
 
   void sortOrders() {
     QFETCH(int, column);
     QFETCH(bool, ascending);
     QFETCH(QList<int>, numbers);
+    QFETCH(QList<int>, renumbered);
     // Whatever the process locale: the order is Russian.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const ZooTable table = MakeTable(kSortAnimals);
+    ZooTable table = MakeTable(kSortAnimals);
+    if (!renumbered.isEmpty()) {
+      table.Count = static_cast<int>(renumbered.size());
+      for (int i = 0; i < table.Count; ++i) table.Slots[i].Number = renumbered[i];
+    }
     const ListOrder order{column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder};
     QList<int> got;
     for (const int index : SortedOrder(table, order, RussianCollator()))

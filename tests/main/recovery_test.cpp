@@ -151,6 +151,14 @@ class RecoveryTest : public QObject {
     QFile file(QDir(Store()).filePath(files[0]));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
   }
+  // Puts a file where the folder of the copies belongs, so that no copy
+  // can be written. Returns its path; empty when it cannot be made.
+  static QString BlockStore() {
+    const QString parent = QFileInfo(Store()).path();
+    QDir().mkpath(QFileInfo(parent).path());
+    QFile blocker(parent);
+    return blocker.open(QIODevice::WriteOnly) ? parent : QString();
+  }
   static QByteArray Register() { return QByteArray::fromStdString(FormatDataFile(Form1->Table)); }
 
   void StartCard() { QVERIFY(driver_.Start()); }
@@ -233,12 +241,8 @@ class RecoveryTest : public QObject {
   // A copy that cannot be written does not stop the command; the keeper
   // is told once a run, with the reason.
   void unwritableCopyIsToldOnce() {
-    // A file where the folder of the copies belongs.
-    const QString parent = QFileInfo(Store()).path();
-    QDir().mkpath(QFileInfo(parent).path());
-    QFile blocker(parent);
-    QVERIFY(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString parent = BlockStore();
+    QVERIFY(!parent.isEmpty());
 
     Answer(QStringLiteral("OK"));
     Press(Qt::Key_F8);
@@ -255,6 +259,29 @@ class RecoveryTest : public QObject {
     Press(Qt::Key_F8);
     QCOMPARE(OnlyCopy(), Register());
     QCOMPARE(dialog_texts_.size(), 1);
+  }
+
+  // A load leaves nothing unsaved, whatever the card held before, so it
+  // writes no copy: a run killed just after it would leave one, and the
+  // next run would offer records the file already holds. A copy that
+  // cannot be written shows whether one was tried.
+  void loadWritesNoCopy() {
+    {
+      QFile file(QStringLiteral("dannie.txt"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(FormatDataFile(Animals(4, "Loaded")).c_str());
+    }
+    const QString parent = BlockStore();
+    QVERIFY(!parent.isEmpty());
+    Item("N12")->trigger();  // an unexpected box would fail the test
+    QCOMPARE(Describe(Form1->Table), Describe(Animals(4, "Loaded")));
+    QCOMPARE(dialog_texts_, QStringList());
+
+    // The first change is unsaved work, and is told.
+    Answer(QStringLiteral("OK"));
+    Press(Qt::Key_F8);
+    QCOMPARE(dialog_texts_.size(), 1);
+    QVERIFY(QFile::remove(parent));
   }
 
   // A disk that fills up while the copy is written: the last whole copy
