@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -182,10 +183,16 @@ std::unique_ptr<QLockFile> TryHold(const QString& path) {
   return lock;
 }
 
-QByteArray ReadAll(const QString& path) {
+// The file's bytes up to the data file's bound; empty, and `read` false
+// when given, when it cannot be opened or read.
+QByteArray ReadAll(const QString& path, bool* read = nullptr) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return file.read(static_cast<qint64>(kDataFileReadLimit));
+  const bool opened = file.open(QIODevice::ReadOnly);
+  const QByteArray bytes =
+      opened ? file.read(static_cast<qint64>(kDataFileReadLimit)) : QByteArray();
+  const bool ok = opened && file.error() == QFileDevice::NoError;
+  if (read != nullptr) *read = ok;
+  return ok ? bytes : QByteArray();
 }
 
 // A copy on disk: its run, its folder and when its register was written.
@@ -195,6 +202,11 @@ struct Listed {
 };
 
 }  // namespace
+
+QString CopyTimeText(const QDateTime& made) {
+  return QLocale(QLocale::Russian, QLocale::Russia)
+      .toString(made.toLocalTime(), QStringLiteral("d MMMM yyyy 'в' HH:mm:ss"));
+}
 
 QString DefaultStoreFolder() {
   QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -340,15 +352,28 @@ bool FileHolds(const ZooTable& table, const QString& working_folder) {
 
 std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) const {
   if (!KeepersOwn(folder_)) return std::nullopt;
+  // Newer copies that hold no register: an older copy is offered instead,
+  // and the keeper learns why the newer work is not.
+  QStringList passed_over;
   for (const Listed& listed : CopiesOf(folder_, working_folder, run_)) {
     const auto lock = TryHold(Path(listed.run, kLockSuffix));
     if (lock == nullptr) continue;  // its program still runs
     FoundCopy copy{listed.run, listed.made, ZooTable{}, QString()};
-    const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix));
+    bool read = false;
+    const QByteArray bytes = ReadAll(Path(listed.run, kRegisterSuffix), &read);
     const DataFileResult result =
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
-    if (!result.ok || FileHolds(copy.table, working_folder)) continue;
-    copy.notice = QString::fromStdString(LoadNotice(result));
+    if (!read || !result.ok) {
+      passed_over << QStringLiteral("Более новую копию, отложенную %1, восстановить нельзя: %2.")
+                         .arg(CopyTimeText(listed.made),
+                              read ? QString::fromStdString(FailureReason(result.error_number))
+                                   : QStringLiteral("файл копии не читается"));
+      continue;
+    }
+    if (FileHolds(copy.table, working_folder)) continue;
+    passed_over.prepend(QString::fromStdString(LoadNotice(result)));
+    passed_over.removeAll(QString());
+    copy.notice = passed_over.join(QStringLiteral("\n\n"));
     return copy;
   }
   return std::nullopt;

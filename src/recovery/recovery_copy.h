@@ -37,14 +37,19 @@ QString DefaultStoreFolder();
 // had one this run).
 QString WorkingFolder();
 
+// When a copy was put aside, in the words the keeper reads: "18 декабря
+// 2026 в 08:10:00", in local time.
+QString CopyTimeText(const QDateTime& made);
+
 // A copy left behind by a program that no longer runs.
 struct FoundCopy {
   QString run;
   QDateTime made;
   ZooTable table;
   // What a load of the copy's bytes would say of them (LoadNotice): a copy
-  // cut or damaged on disk is offered with the same words. Empty when the
-  // copy is whole.
+  // cut or damaged on disk is offered with the same words. Newer copies
+  // that hold no register at all, passed over for this one, are named
+  // here too. Empty when the copy is whole and none was passed over.
   QString notice;
 };
 

@@ -1,6 +1,5 @@
 #include "recovery/recovery_question.h"
 
-#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -17,10 +16,8 @@ constexpr int kNicknamesShown = 3;
 }  // namespace
 
 QString RecoveryQuestionText(const FoundCopy& copy) {
-  const QLocale russian(QLocale::Russian, QLocale::Russia);
-  QString text = QStringLiteral("Найдены несохранённые записи, отложенные %1.\n")
-                     .arg(russian.toString(copy.made.toLocalTime(),
-                                           QStringLiteral("d MMMM yyyy 'в' HH:mm:ss")));
+  QString text =
+      QStringLiteral("Найдены несохранённые записи, отложенные %1.\n").arg(CopyTimeText(copy.made));
   const int count = copy.table.Count;
   text += QStringLiteral("Записей: %1.").arg(count);
   if (count > 0) {

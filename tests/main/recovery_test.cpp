@@ -549,11 +549,21 @@ class RecoveryTest : public QObject {
              qPrintable(text));
   }
 
-  // A newer copy that cannot be read hides no older copy that can.
+  void unreadableCopyHidesNoOlderOne_data() {
+    QTest::addColumn<bool>("readable");
+    QTest::addColumn<QString>("why");  // what the question says of the newer copy
+    QTest::newRow("no register in it") << true << QStringLiteral("в файле нет данных реестра.");
+    QTest::newRow("unreadable") << false << QStringLiteral("файл копии не читается.");
+  }
+
+  // A newer copy that holds no register hides no older copy that can be
+  // recovered, and the question says why the newer work is not offered.
   void unreadableCopyHidesNoOlderOne() {
+    QFETCH(bool, readable);
+    QFETCH(QString, why);
 #ifdef Q_OS_WIN
-    QSKIP("The file that no one can read is Linux's own");
-#else
+    if (!readable) QSKIP("The file that no one can read is Linux's own");
+#endif
     const ZooTable older = Animals(2, "Older");
     LeaveCopy(older);
     const QStringList older_files = CopyFiles();
@@ -565,14 +575,20 @@ class RecoveryTest : public QObject {
                                QFileDevice::FileModificationTime));
     }
     LeaveCopy(Animals(4, "Newer"));
-    // A file whose every read fails, whoever reads it (even the superuser,
-    // who reads a file without permissions): the memory of the reading
-    // process, read from its start, which is never mapped.
     for (const QString& name : CopyFiles()) {
       if (name == older_files[0]) continue;
       const QString path = QDir(Store()).filePath(name);
       QVERIFY(QFile::remove(path));
-      QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+      if (readable) {
+        QFile garbage(path);
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("\x89PNG\r\n\x1a\n");
+      } else {
+        // A file whose every read fails, whoever reads it (even the
+        // superuser, who reads a file without permissions): the memory of
+        // the reading process, read from its start, which is never mapped.
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+      }
     }
 
     OpenFileMenu();
@@ -581,8 +597,10 @@ class RecoveryTest : public QObject {
     Item("NRecover")->trigger();
     QVERIFY2(dialog_texts_[0].contains(QStringLiteral("Записей: 2.")),
              qPrintable(dialog_texts_[0]));
+    QVERIFY2(dialog_texts_[0].contains(QStringLiteral("Более новую копию, отложенную ")) &&
+                 dialog_texts_[0].contains(QStringLiteral(", восстановить нельзя: ") + why),
+             qPrintable(dialog_texts_[0]));
     QCOMPARE(Describe(Form1->Table), Describe(older));
-#endif
   }
 
   void copyEqualToTheFileIsNotOffered_data() {
