@@ -114,7 +114,7 @@ started_window() {
   local pid
   for pid in $(ps -e -o pid=); do
     grep -qx " *$pid" <<<"$1" && continue
-    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qiF "$2" || continue
+    tr '\0' ' ' 2>/dev/null <"/proc/$pid/cmdline" | grep -qiF "$2" || continue
     window_titled "$pid" "$3" && return 0
   done
   return 1
