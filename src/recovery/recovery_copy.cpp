@@ -349,6 +349,8 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
     if (!result.ok || FileHolds(copy.table, working_folder)) continue;
     copy.notice = QString::fromStdString(LoadNotice(result));
+    const QFileInfo file(QDir(working_folder).filePath(QLatin1String(kDataFileName)));
+    if (file.exists() && file.lastModified() > copy.made) copy.file_saved = file.lastModified();
     return copy;
   }
   return std::nullopt;

@@ -46,6 +46,10 @@ struct FoundCopy {
   // cut or damaged on disk is offered with the same words. Empty when the
   // copy is whole.
   QString notice;
+  // When the working folder's data file was last changed, if that was
+  // after the copy was made: the file may hold work the copy lacks.
+  // Invalid otherwise.
+  QDateTime file_saved = {};
 };
 
 class RecoveryCopies {
