@@ -111,6 +111,8 @@ constexpr MergeCase kMergeCases[] = {
     {"changed differently", "a b c", "a b=2 c", "a b=3 c", "a b=2 c", "a b=3 c", 1},
     {"changed on one side, deleted on the other", "a b c", "a b=2 c", "a c", "a b=2 c", "a c", 1},
     {"deleted on my side, changed in the file", "a b c", "a c", "a b=3 c", "a c", "a b=3 c", 1},
+    {"a delete beside a change on one side, the change made otherwise on the other", "a b c d",
+     "a c=3 d", "a b c=5 d", "a c=3 d", "a c=5 d", 1},
     {"two conflicts and a change between", "a b c d", "a=2 b c=2 d", "a=3 b=3 c=3 d",
      "a=2 b=3 c=2 d", "a=3 b=3 c=3 d", 2},
     {"numbers a file gave keep their distance", "a#10 b#20 c#30", "b#19 c#29", "a#10 b#20 c=5#30",
