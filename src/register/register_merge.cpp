@@ -1,6 +1,7 @@
 #include "register/register_merge.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -41,9 +42,14 @@ bool Same(const Entry& a, const Entry& b) {
 int Likeness(const Entry& a, const Entry& b) {
   const ZooRecord& x = a.record;
   const ZooRecord& y = b.record;
-  return int{std::strncmp(x.Species, y.Species, sizeof x.Species) == 0} +
-         int{std::strncmp(x.Nickname, y.Nickname, sizeof x.Nickname) == 0} + int{x.Age == y.Age} +
-         int{std::memcmp(&x.Weight, &y.Weight, sizeof x.Weight) == 0};
+  int alike = 0;
+  for (const bool same :
+       {std::strncmp(x.Species, y.Species, sizeof x.Species) == 0,
+        std::strncmp(x.Nickname, y.Nickname, sizeof x.Nickname) == 0, x.Age == y.Age,
+        std::bit_cast<std::uint64_t>(x.Weight) == std::bit_cast<std::uint64_t>(y.Weight)}) {
+    if (same) ++alike;
+  }
+  return alike;
 }
 
 using Pairs = std::vector<std::pair<int, int>>;
@@ -282,7 +288,7 @@ std::optional<ZooTable> MergedRegister(const RegisterMerge& merge,
     ZooRecord record = piece.record;
     std::int32_t offset = piece.offset;
     if (piece.conflict >= 0) {
-      const std::size_t index = static_cast<std::size_t>(piece.conflict);
+      const auto index = static_cast<std::size_t>(piece.conflict);
       const MergeConflict& conflict = merge.conflicts[index];
       const bool theirs = index < choices.size() && choices[index] == MergeSide::kTheirs;
       const std::optional<ZooRecord>& chosen = theirs ? conflict.theirs : conflict.mine;
