@@ -154,6 +154,9 @@ bool ChooseVersions(QWidget* parent, const RegisterMerge& merge, std::vector<Mer
   auto* grid = new QGridLayout(rows);
   grid->addWidget(new QLabel(QStringLiteral("<b>Ваша версия</b>")), 0, 1);
   grid->addWidget(new QLabel(QStringLiteral("<b>Версия в файле</b>")), 0, 2);
+  // Room to spare goes to the two versions alike, not to the record's name.
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(2, 1);
   std::vector<QButtonGroup*> groups;
   for (std::size_t i = 0; i < merge.conflicts.size(); ++i) {
     groups.push_back(AddConflictRow(grid, static_cast<int>(i) + 1, merge.conflicts[i], &dialog));

@@ -313,6 +313,23 @@ class TwoKeepersTest : public QObject {
     QCOMPARE(FileBytes(kData), choice == QLatin1String("cancel") ? Bytes(theirs) : Bytes(expected));
   }
 
+  // The file changed again while the keeper answered: nothing is written
+  // over the newer register; the question is asked again, about it.
+  void aFileChangedWhileAskingIsAskedAboutAgain() {
+    LoadAndRename();
+    Put(Aged(Samples(), 6, 7));
+    const ZooTable newer = Aged(Samples(), 5, 9);
+    driver_.Answer(QStringLiteral("Записать мои"), [&](QMessageBox*) {
+      Put(newer);
+      driver_.Answer(QStringLiteral("Отмена"));
+    });
+    Trigger("N13");
+    QCOMPARE(questions_.size(), 2);
+    QVERIFY2(questions_[1].contains(QStringLiteral("В файле: изменена запись 5 «Ольчик».")),
+             qPrintable(questions_[1]));
+    QCOMPARE(FileBytes(kData), Bytes(newer));
+  }
+
   // A merge is saved: the next save, with nothing changed since, asks
   // nothing, and writes over nothing of another's.
   void aMergedSaveIsTheRunsOwn() {
