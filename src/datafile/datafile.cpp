@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "datafile/file_system.h"
 #include "datafile/reader.h"
@@ -32,21 +33,34 @@ DataFileResult WriteWholeFile(const char* path, std::string_view bytes) {
   return {};
 }
 
-DataFileResult ReadDataFile(ZooTable& table, const char* path) {
+DataFileResult ReadDataFileBytes(std::string& bytes, const char* path) {
+  try {
+    const int error = datafile_os::ReadFileStart(path, kDataFileReadLimit, bytes);
+    if (error != 0) return Failure(error);
+  } catch (const std::bad_alloc&) {
+    return Failure(ENOMEM);
+  }
+  return {};
+}
+
+DataFileResult ParseReadBytes(ZooTable& table, std::string_view bytes) {
+  return ParseData(table, bytes, bytes.size() == kDataFileReadLimit);
+}
+
+DataFileResult ReadDataFile(ZooTable& table, const char* path, std::string* bytes_read) {
   DataFileResult result;
   try {
     std::string bytes;
-    const int error = datafile_os::ReadFileStart(path, kDataFileReadLimit, bytes);
-    if (error == 0) {
+    result = ReadDataFileBytes(bytes, path);
+    if (result.ok) {
       // Into a copy first: a load that fails midway leaves the register alone.
       ZooTable loaded = table;
-      result = ParseData(loaded, bytes, bytes.size() == kDataFileReadLimit);
+      result = ParseReadBytes(loaded, bytes);
       if (result.ok) {
         table = loaded;
+        if (bytes_read != nullptr) *bytes_read = std::move(bytes);
         return result;
       }
-    } else {
-      result = Failure(error);
     }
   } catch (const std::bad_alloc&) {
     result = Failure(ENOMEM);

@@ -205,8 +205,20 @@ DataFileResult WriteWholeFile(const char* path, std::string_view bytes);
 // OpenErrorMessage() goes to standard output and the result says why; the
 // caller shows that to the user as well. A file another program holds is
 // waited for as by WriteDataFile. The result names the characters a UTF-8
-// file held that Windows-1251 lacks.
-DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName);
+// file held that Windows-1251 lacks. When `bytes` is given, it receives the
+// bytes read from a file that loaded.
+DataFileResult ReadDataFile(ZooTable& table, const char* path = kDataFileName,
+                            std::string* bytes = nullptr);
+
+// The bytes a load of `path` reads, read as ReadDataFile reads them (the
+// same rules for links, the same bound, the same wait for another
+// program's hold), without a message on standard output.
+DataFileResult ReadDataFileBytes(std::string& bytes, const char* path = kDataFileName);
+
+// Fills the register from bytes that ReadDataFileBytes read, as a load of
+// them does: as ParseDataFile, and a character the read bound cut in two
+// is dropped.
+DataFileResult ParseReadBytes(ZooTable& table, std::string_view bytes);
 
 // Why a file command failed, in Russian (UTF-8), for every value
 // `error_number` can hold: the usual causes by name, any other errno value

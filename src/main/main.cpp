@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -10,6 +12,9 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "Unit2/Unit2.h"
@@ -17,9 +22,11 @@
 #include "list/list_commands.h"
 #include "list/list_rows.h"
 #include "list/list_window.h"
+#include "main/file_changed_question.h"
 #include "platform/platform.h"
 #include "recovery/recovery_question.h"
 #include "register/conversions.h"
+#include "register/register_merge.h"
 #include "ui_main.h"
 
 TForm1* Form1 = nullptr;
@@ -402,12 +409,14 @@ void TForm1::N10Click() {
 
 void TForm1::N12Click() {
   const ZooTable before = Table;
-  const DataFileResult result = ReadDataFile(Table);
+  std::string bytes;
+  const DataFileResult result = ReadDataFile(Table, kDataFileName, &bytes);
   if (!result.ok) {
     // The register, the card and the count stay as they were.
     platform::ShowError(this, QString::fromStdString(LoadFailureMessage(result)));
     return;
   }
+  file_.Remember(std::move(bytes));
   ShowCount();
   Button1Click();
   work_.Saved(Table);
@@ -420,12 +429,62 @@ void TForm1::N12Click() {
 }
 
 void TForm1::N13Click() {
+  // Another keeper's register, saved since this run read or wrote the file,
+  // is never written over unasked. The file may change again while the
+  // keeper answers: then the question is about the newer file.
+  for (;;) {
+    const SaveCheck check = file_.Check(Table);
+    if (!check.ask) break;
+    if (!SettleChangedFile(check)) return;
+    if (FileStillHolds(check.theirs_bytes)) break;
+  }
+  WriteRegister();
+}
+
+void TForm1::WriteRegister() {
   const DataFileResult result = WriteDataFile(Table);
   if (!result.ok) {
     platform::ShowError(this, QString::fromStdString(SaveFailureMessage(result)));
     return;
   }
+  file_.Remember(FormatDataFile(Table));
   work_.Saved(Table);
+}
+
+bool TForm1::SettleChangedFile(const SaveCheck& check) {
+  const RegisterMerge merge = MergeRegisters(check.base, check.mine, check.theirs);
+  const QDateTime changed = QFileInfo(QString::fromLatin1(kDataFileName)).lastModified();
+  switch (AskFileChanged(this, merge, changed)) {
+    case FileChangedAnswer::kMerge:
+      return Merge(merge);
+    case FileChangedAnswer::kWriteMine:
+      return true;
+    case FileChangedAnswer::kTakeFile:
+      // A load like any other: the keeper's register is one undo away.
+      N12Click();
+      return false;
+    case FileChangedAnswer::kCancel:
+      break;
+  }
+  return false;
+}
+
+bool TForm1::Merge(const RegisterMerge& merge) {
+  std::vector<MergeSide> choices;
+  if (!merge.conflicts.empty() && !ChooseVersions(this, merge, choices)) return false;
+  const std::optional<ZooTable> merged = MergedRegister(merge, choices);
+  if (!merged) {
+    platform::ShowWarning(
+        this, QStringLiteral("Вместе ваши записи и записи из файла не помещаются в реестр: в нём "
+                             "может быть не больше %1 записей. Ничего не записано.")
+                  .arg(MaxRecords));
+    return false;
+  }
+  const ZooTable before = Table;
+  const int slot = SlotToShow(*merged, Table.Current);
+  PutRegister(*merged, slot);
+  StepDone(StepKind::kMerge, before, slot);
+  return true;
 }
 
 // ---- Unsaved work, undo and redo ----

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "datafile/file_memory.h"
 #include "recovery/unsaved_work.h"
 #include "register/register_history.h"
 #include "register/zoo_table.h"
@@ -16,6 +17,7 @@ class ListWindow;
 class QCloseEvent;
 class QLabel;
 class TForm2;
+struct RegisterMerge;
 struct ListContents;
 
 // The generated form stays out of this header: whoever includes it does not
@@ -128,6 +130,16 @@ class TForm1 : public QMainWindow {
   void ShowRestored(const recovery::Restored& restored);
   void UpdateHistoryItems();
   void FileMenuOpens();
+  // The save itself, once nothing of another keeper's is lost by it.
+  void WriteRegister();
+  // The file holds another register than the one this run read or wrote:
+  // asks the keeper what to do and does it. True when the register (the
+  // keeper's, or the merge) is to be written now.
+  bool SettleChangedFile(const SaveCheck& check);
+  // Puts the merge of the keeper's and the file's registers on the card as
+  // one step, the keeper choosing where both changed a record; false when
+  // the keeper cancels or the merge does not fit the register.
+  bool Merge(const RegisterMerge& merge);
   // Puts record `index` on the card, as the navigation keys put one there.
   void ShowChosenRecord(int index);
   // The card's field names, the list's column heads.
@@ -144,6 +156,8 @@ class TForm1 : public QMainWindow {
 
   CardMode mode_ = ViewMode;
   recovery::UnsavedWork work_;
+  // The data file as this run last read or wrote it.
+  FileMemory file_;
   // The list window, built on first use like the search window.
   QPointer<ListWindow> list_window_;
 };

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -205,6 +206,11 @@ void ShowError(QWidget* parent, const QString& text) {
 
 void ShowWarning(QWidget* parent, const QString& text) {
   ShowMessage(parent, QMessageBox::Warning, text);
+}
+
+QString MomentText(const QDateTime& moment) {
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  return russian.toString(moment.toLocalTime(), QStringLiteral("d MMMM yyyy 'в' HH:mm:ss"));
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QComboBox;
+class QDateTime;
 class QIcon;
 class QImage;
 class QLineEdit;
@@ -85,6 +86,10 @@ void ShowError(QWidget* parent, const QString& text);
 // Modal message with the warning icon and the program's title as caption:
 // a command was refused and nothing changed.
 void ShowWarning(QWidget* parent, const QString& text);
+
+// When something happened, as the keeper reads it: "18 декабря 2026 в
+// 09:12:03", in local time.
+QString MomentText(const QDateTime& moment);
 
 // Moves a window so that it is centred on its screen. Before a window manager
 // has framed it, the client area is what gets centred.

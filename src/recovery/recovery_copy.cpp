@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "datafile/datafile.h"
+#include "platform/platform.h"
 
 #ifndef Q_OS_WIN
 #include <fcntl.h>
@@ -203,11 +203,6 @@ struct Listed {
 
 }  // namespace
 
-QString CopyTimeText(const QDateTime& made) {
-  return QLocale(QLocale::Russian, QLocale::Russia)
-      .toString(made.toLocalTime(), QStringLiteral("d MMMM yyyy 'в' HH:mm:ss"));
-}
-
 QString DefaultStoreFolder() {
   QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
   // A relative XDG_DATA_HOME is to be ignored, the XDG rules say; taken as
@@ -365,7 +360,7 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
         ParseDataFile(copy.table, std::string_view(bytes.constData(), bytes.size()));
     if (!read || !result.ok) {
       passed_over << QStringLiteral("Более новую копию, отложенную %1, восстановить нельзя: %2.")
-                         .arg(CopyTimeText(listed.made),
+                         .arg(platform::MomentText(listed.made),
                               read ? QString::fromStdString(FailureReason(result.error_number))
                                    : QStringLiteral("файл копии не читается"));
       continue;
@@ -374,6 +369,8 @@ std::optional<FoundCopy> RecoveryCopies::Newest(const QString& working_folder) c
     passed_over.prepend(QString::fromStdString(LoadNotice(result)));
     passed_over.removeAll(QString());
     copy.notice = passed_over.join(QStringLiteral("\n\n"));
+    const QFileInfo file(QDir(working_folder).filePath(QLatin1String(kDataFileName)));
+    if (file.exists() && file.lastModified() > copy.made) copy.file_saved = file.lastModified();
     return copy;
   }
   return std::nullopt;

@@ -37,10 +37,6 @@ QString DefaultStoreFolder();
 // had one this run).
 QString WorkingFolder();
 
-// When a copy was put aside, in the words the keeper reads: "18 декабря
-// 2026 в 08:10:00", in local time.
-QString CopyTimeText(const QDateTime& made);
-
 // A copy left behind by a program that no longer runs.
 struct FoundCopy {
   QString run;
@@ -51,6 +47,10 @@ struct FoundCopy {
   // that hold no register at all, passed over for this one, are named
   // here too. Empty when the copy is whole and none was passed over.
   QString notice;
+  // When the working folder's data file was last changed, if that was
+  // after the copy was made: the file may hold work the copy lacks.
+  // Invalid otherwise.
+  QDateTime file_saved = {};
 };
 
 class RecoveryCopies {

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "datafile/datafile.h"
 #include "platform/platform.h"
 
 namespace recovery {
@@ -16,8 +17,8 @@ constexpr int kNicknamesShown = 3;
 }  // namespace
 
 QString RecoveryQuestionText(const FoundCopy& copy) {
-  QString text =
-      QStringLiteral("Найдены несохранённые записи, отложенные %1.\n").arg(CopyTimeText(copy.made));
+  QString text = QStringLiteral("Найдены несохранённые записи, отложенные %1.\n")
+                     .arg(platform::MomentText(copy.made));
   const int count = copy.table.Count;
   text += QStringLiteral("Записей: %1.").arg(count);
   if (count > 0) {
@@ -30,6 +31,13 @@ QString RecoveryQuestionText(const FoundCopy& copy) {
                      count > kNicknamesShown ? QStringLiteral(" и другие") : QString());
   }
   if (!copy.notice.isEmpty()) text += QStringLiteral("\n\n") + copy.notice;
+  if (copy.file_saved.isValid()) {
+    text += QStringLiteral(
+                "\n\nФайл «%1» записан уже после того, как эти записи были отложены: %2. "
+                "Если записать восстановленные записи в файл, они заменят то, что в нём; "
+                "прежний файл останется в «%1.bak».")
+                .arg(QLatin1String(kDataFileName), platform::MomentText(copy.file_saved));
+  }
   text += QStringLiteral("\n\nВосстановить их? Файл данных не изменится, пока вы их не запишете.");
   return text;
 }

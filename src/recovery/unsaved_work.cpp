@@ -21,6 +21,8 @@ QString StepText(StepKind kind) {
       return QStringLiteral("чтение из файла");
     case StepKind::kRecovery:
       return QStringLiteral("восстановление записей");
+    case StepKind::kMerge:
+      return QStringLiteral("объединение с файлом");
   }
   return {};
 }

@@ -1,29 +1,6 @@
 #include "register/register_history.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
-namespace {
-
-// Two registers hold the same records, field for field, to the last bit of
-// each weight; the slot shown is no part of the register.
-bool SameRecords(const ZooTable& a, const ZooTable& b) {
-  if (a.Count != b.Count) return false;
-  for (int i = 0; i < a.Count && i < MaxRecords; ++i) {
-    const ZooRecord& x = a.Slots[i];
-    const ZooRecord& y = b.Slots[i];
-    if (x.Number != y.Number || x.Age != y.Age ||
-        std::strncmp(x.Species, y.Species, sizeof x.Species) != 0 ||
-        std::strncmp(x.Nickname, y.Nickname, sizeof x.Nickname) != 0 ||
-        std::bit_cast<std::uint64_t>(x.Weight) != std::bit_cast<std::uint64_t>(y.Weight))
-      return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void RegisterHistory::Record(StepKind kind, const ZooTable& before, const ZooTable& after,
                              int touched) {

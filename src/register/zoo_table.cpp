@@ -1,5 +1,6 @@
 #include "register/zoo_table.h"
 
+#include <bit>
 #include <cstring>
 
 void CopyField(char* field, std::size_t field_size, const char* text) {
@@ -117,4 +118,19 @@ const ZooRecord& ZooTable::CurrentSlot() const {
   if (index < 0) index = 0;
   if (index >= MaxRecords) index = MaxRecords - 1;
   return Slots[index];
+}
+
+bool SameFields(const ZooRecord& a, const ZooRecord& b) {
+  return a.Number == b.Number && a.Age == b.Age &&
+         std::strncmp(a.Species, b.Species, sizeof a.Species) == 0 &&
+         std::strncmp(a.Nickname, b.Nickname, sizeof a.Nickname) == 0 &&
+         std::bit_cast<std::uint64_t>(a.Weight) == std::bit_cast<std::uint64_t>(b.Weight);
+}
+
+bool SameRecords(const ZooTable& a, const ZooTable& b) {
+  if (a.Count != b.Count) return false;
+  for (int i = 0; i < a.Count && i < MaxRecords; ++i) {
+    if (!SameFields(a.Slots[i], b.Slots[i])) return false;
+  }
+  return true;
 }

@@ -51,6 +51,10 @@ void CopyField(char (&field)[N], const char* text) {
   CopyField(field, N, text);
 }
 
+// True when two records hold the same fields, texts up to their terminator
+// and weights to the last bit.
+bool SameFields(const ZooRecord& a, const ZooRecord& b);
+
 class ZooTable {
  public:
   ZooRecord Slots[MaxRecords] = {};
@@ -92,3 +96,7 @@ class ZooTable {
   // operation, so this never reaches outside it.
   const ZooRecord& CurrentSlot() const;
 };
+
+// True when two registers hold the same records, field for field; the slot
+// shown is no part of the register.
+bool SameRecords(const ZooTable& a, const ZooTable& b);

@@ -625,6 +625,37 @@ class RecoveryTest : public QObject {
     QCOMPARE(Item("NRecover")->isEnabled(), offered);
   }
 
+  void copyOlderThanTheFileSaysSo_data() {
+    QTest::addColumn<bool>("file_newer");
+    QTest::newRow("the file saved after the copy") << true;
+    QTest::newRow("the file saved before the copy") << false;
+  }
+
+  // A copy put aside before dannie.txt was last saved is offered with a
+  // sentence that says so, and when: the file may hold work the copy lacks.
+  void copyOlderThanTheFileSaysSo() {
+    QFETCH(bool, file_newer);
+    const QDateTime saved = QDateTime::currentDateTime().addSecs(file_newer ? 120 : -120);
+    {
+      QFile file(QStringLiteral("dannie.txt"));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(FormatDataFile(Animals(3, "Saved")).c_str());
+      // Written out first: what a close still writes would set the time.
+      QVERIFY(file.flush());
+      QVERIFY(file.setFileTime(saved, QFileDevice::FileModificationTime));
+    }
+    LeaveCopy(Animals(2, "Left"));
+    OpenFileMenu();
+    Answer(QStringLiteral("Отмена"));
+    Item("NRecover")->trigger();
+    const QString sentence =
+        QStringLiteral(
+            "Файл «dannie.txt» записан уже после того, как эти записи были отложены: %1.")
+            .arg(platform::MomentText(saved));
+    QVERIFY2(dialog_texts_.value(0).contains(sentence) == file_newer,
+             qPrintable(dialog_texts_.value(0)));
+  }
+
   void leftoversGo_data() {
     QTest::addColumn<QString>("answer");
     QTest::newRow("Восстановить") << QStringLiteral("Восстановить");
