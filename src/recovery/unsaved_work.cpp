@@ -21,6 +21,8 @@ QString StepText(StepKind kind) {
       return QStringLiteral("чтение из файла");
     case StepKind::kRecovery:
       return QStringLiteral("восстановление записей");
+    case StepKind::kImport:
+      return QStringLiteral("импорт из CSV");
   }
   return {};
 }
