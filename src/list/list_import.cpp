@@ -479,8 +479,8 @@ QString ImportQuestionText(const CsvImport& import, const QString& file_name) {
                      text::Cp1251ToUtf8(import.records[static_cast<std::size_t>(i)].Nickname)));
   }
   return QStringLiteral(
-             "В файле %1 %2.\nКлички: %3%4.\n\n«Заменить»: в реестре будут только записи "
-             "файла. «Добавить в конец»: записи файла встанут после записей реестра.\n"
+             "В файле %1 %2.\nКлички: %3%4.\n\n«Заменить» — в реестре будут только записи "
+             "файла.\n«Добавить в конец» — записи файла встанут после записей реестра.\n\n"
              "Файл данных не изменится, пока вы не запишете данные в файл.")
       .arg(Quoted(file_name), Records(count), nicknames.join(QStringLiteral(", ")),
            count > kNicknamesShown ? QStringLiteral(" и другие") : QString());
