@@ -264,7 +264,9 @@ class SearchWindowTest : public QObject {
     }
   }
 
-  void tabRunsChooserSearchCloseValueList() {
+  // In reading order: the chooser and the value on the first line, then
+  // the buttons, then the list, and round again.
+  void tabRunsChooserValueSearchCloseList() {
     QVERIFY(Activate(Form2));
     Chooser()->setFocus();
     QStringList order{QApplication::focusWidget()->objectName()};
@@ -273,7 +275,7 @@ class SearchWindowTest : public QObject {
       order << QApplication::focusWidget()->objectName();
     }
     QCOMPARE(order,
-             (QStringList{"ComboBox1", "Button1", "Button2", "Edit1", "Memo1", "ComboBox1"}));
+             (QStringList{"ComboBox1", "Edit1", "Button1", "Button2", "Memo1", "ComboBox1"}));
   }
 
   void listIsReadOnlyButCopyable() {
