@@ -173,9 +173,8 @@ qsizetype Found(const std::vector<qsizetype>& columns) {
 QChar FindSeparator(const QString& text, const QStringList& heads, QChar keepers_separator) {
   QChar best = keepers_separator;
   qsizetype most = -1;
-  for (const QChar candidate :
-       {keepers_separator, QChar(QLatin1Char(';')), QChar(QLatin1Char('\t')),
-        QChar(QLatin1Char(','))}) {
+  for (const QChar candidate : {keepers_separator, QChar(QLatin1Char(';')),
+                                QChar(QLatin1Char('\t')), QChar(QLatin1Char(','))}) {
     const Rows head = RowReader(text, candidate).Read(1);
     const qsizetype found = head.rows.empty() ? 0 : Found(FindColumns(head.rows[0], heads));
     if (found > most) {
@@ -213,8 +212,7 @@ std::optional<double> Weight(const QString& cell, char decimal_separator) {
       QStringLiteral("^[+-]?\\d{1,3}(?:[ \\x{00A0}\\x{202F}]\\d{3})+(?:[.,]\\d*)?$"));
   if (kGrouped.match(text).hasMatch()) text.remove(kGroupSpace);
   const QString upper = text.toUpper();
-  const bool signed_text =
-      upper.startsWith(QLatin1Char('+')) || upper.startsWith(QLatin1Char('-'));
+  const bool signed_text = upper.startsWith(QLatin1Char('+')) || upper.startsWith(QLatin1Char('-'));
   const QString unsigned_part = signed_text ? upper.mid(1) : upper;
   const double sign = upper.startsWith(QLatin1Char('-')) ? -1.0 : 1.0;
   if (unsigned_part == QLatin1String("INF")) {
@@ -225,8 +223,8 @@ std::optional<double> Weight(const QString& cell, char decimal_separator) {
   }
   // The keeper's own sign counts only when it cannot be part of a number.
   const QChar own = QLatin1Char(decimal_separator);
-  const bool own_counts = !own.isLetterOrNumber() && !own.isSpace() &&
-                          own != QLatin1Char('+') && own != QLatin1Char('-');
+  const bool own_counts = !own.isLetterOrNumber() && !own.isSpace() && own != QLatin1Char('+') &&
+                          own != QLatin1Char('-');
   for (QChar& c : text) {
     if (c == QLatin1Char(',') || (own_counts && c == own)) c = QLatin1Char('.');
   }
@@ -295,8 +293,7 @@ void NoteMissing(Findings& findings, const std::vector<std::string>& missing,
       findings.missing.push_back(character);
       findings.missing_places.push_back({place});
     } else {
-      findings.missing_places[static_cast<std::size_t>(found - findings.missing.begin())]
-          << place;
+      findings.missing_places[static_cast<std::size_t>(found - findings.missing.begin())] << place;
     }
   }
 }
@@ -334,9 +331,10 @@ class RecordBuilder {
 
   void Bad(qsizetype row, int column, const QString& cell) {
     constexpr qsizetype kShownLength = 20;
-    const QString shown = cell.size() > kShownLength ? cell.left(kShownLength) + QStringLiteral("…")
-                                                     : cell;
-    findings_.bad_cells << CellName(row, heads_.value(column)) + QStringLiteral(": «%1»").arg(shown);
+    const QString shown =
+        cell.size() > kShownLength ? cell.left(kShownLength) + QStringLiteral("…") : cell;
+    findings_.bad_cells << CellName(row, heads_.value(column)) +
+                               QStringLiteral(": «%1»").arg(shown);
   }
 
   std::int32_t Whole(const QStringList& cells, qsizetype row, int column) {
@@ -476,7 +474,7 @@ QString ImportQuestionText(const CsvImport& import, const QString& file_name) {
   QStringList nicknames;
   for (qsizetype i = 0; i < count && i < kNicknamesShown; ++i) {
     nicknames << QStringLiteral("«%1»").arg(QString::fromStdString(
-                     text::Cp1251ToUtf8(import.records[static_cast<std::size_t>(i)].Nickname)));
+        text::Cp1251ToUtf8(import.records[static_cast<std::size_t>(i)].Nickname)));
   }
   return QStringLiteral(
              "В файле %1 %2.\nКлички: %3%4.\n\n«Заменить» — в реестре будут только записи "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "animals.h"
 #include "list/list_export.h"
 #include "list/list_import.h"
 #include "list/list_rows.h"
@@ -15,48 +16,10 @@
 
 namespace {
 
-const QStringList kHeads = {"Порядковый №", "Вид животного", "Кличка", "Возраст", "Вес, кг"};
 const QString kFile = QStringLiteral("Список животных.csv");
 
-struct Animal {
-  int number;
-  const char* species;  // UTF-8
-  const char* nickname;
-  int age;
-  double weight;
-};
-
-ZooTable MakeTable(const std::vector<Animal>& animals) {
-  ZooTable table;
-  for (const Animal& animal : animals) {
-    ZooRecord& slot = table.Slots[table.Count++];
-    slot.Number = animal.number;
-    CopyField(slot.Species, text::Utf8ToCp1251(animal.species).bytes.c_str());
-    CopyField(slot.Nickname, text::Utf8ToCp1251(animal.nickname).bytes.c_str());
-    slot.Age = animal.age;
-    slot.Weight = animal.weight;
-  }
-  return table;
-}
-
-// A record as one line, the weight to its last bit.
-QString RecordLine(const ZooRecord& record) {
-  return QStringLiteral("%1|%2|%3|%4|%5")
-      .arg(record.Number)
-      .arg(QString::fromStdString(text::Cp1251ToUtf8(record.Species)),
-           QString::fromStdString(text::Cp1251ToUtf8(record.Nickname)))
-      .arg(record.Age)
-      .arg(record.Weight, 0, 'g', 17);
-}
-
-QStringList RecordLines(const std::vector<ZooRecord>& records) {
-  QStringList lines;
-  for (const ZooRecord& record : records) lines << RecordLine(record);
-  return lines;
-}
-
-QStringList RecordLines(const ZooTable& table) {
-  return RecordLines(std::vector<ZooRecord>(table.Slots, table.Slots + table.Count));
+QStringList ImportedLines(const CsvImport& import) {
+  return RecordLines(import.records.data(), static_cast<int>(import.records.size()));
 }
 
 QByteArray Cp1251(const QString& text) {
@@ -118,13 +81,13 @@ class ImportTest : public QObject {
     QFETCH(QString, system_separator);
     const ZooTable table = MakeTable(kHardAnimals);
     const QChar separator = CsvSeparator(decimal, system_separator);
-    const QByteArray bytes = ListCsv(
-        MakeListContents(table, SortedOrder(table, {}, RussianCollator()), kHeads, decimal),
-        separator);
+    const QByteArray bytes =
+        ListCsv(MakeListContents(table, SortedOrder(table, {}, RussianCollator()), kHeads, decimal),
+                separator);
     const CsvImport import = ReadListCsv(bytes, kHeads, separator, decimal, kFile);
     QCOMPARE(import.refusal, QString());
     QCOMPARE(import.cut, QStringList());
-    QCOMPARE(RecordLines(import.records), RecordLines(table));
+    QCOMPARE(ImportedLines(import), RecordLines(table));
   }
 
   // What spreadsheets save for a Russian keeper, and what the list names.
@@ -138,36 +101,42 @@ class ImportTest : public QObject {
                                  "1;Кошка;Сима;5;4,2\r\n2;Ёж;Колючка;3;0,5\r\n\r\n"))
         << '.' << two;
     QTest::newRow("UTF-8 without a mark, commas, points, LF, quoted cells")
-        << QByteArray("\"Порядковый №\",\"Вид животного\",\"Кличка\",\"Возраст\",\"Вес, кг\"\n"
-                      "\"1\",\"Кошка\",\"Сима\",\"5\",\"4.2\"\n2,Ёж,Колючка,3,0.5")
+        << QByteArray(
+               "\"Порядковый №\",\"Вид животного\",\"Кличка\",\"Возраст\",\"Вес, кг\"\n"
+               "\"1\",\"Кошка\",\"Сима\",\"5\",\"4.2\"\n2,Ёж,Колючка,3,0.5")
         << ',' << two;
     QTest::newRow("UTF-8 with its mark, tabs, no line end at the end")
-        << QByteArray("\xEF\xBB\xBFПорядковый №\tВид животного\tКличка\tВозраст\tВес, кг\r\n"
-                      "1\tКошка\tСима\t5\t4,2\r\n2\tЁж\tКолючка\t3\t0.5")
+        << QByteArray(
+               "\xEF\xBB\xBFПорядковый №\tВид животного\tКличка\tВозраст\tВес, кг\r\n"
+               "1\tКошка\tСима\t5\t4,2\r\n2\tЁж\tКолючка\t3\t0.5")
         << ',' << two;
     QTest::newRow("UTF-16 with its mark, as \"Unicode text\"")
         << Utf16Le(QStringLiteral("Порядковый №\tВид животного\tКличка\tВозраст\tВес, кг\r\n"
                                   "1\tКошка\tСима\t5\t4,2\r\n2\tЁж\tКолючка\t3\t0,5\r\n"))
         << ',' << two;
     QTest::newRow("columns in another order, other heads' spacing and case, a column more")
-        << QByteArray("Кличка;Примечание;  вес,  КГ ;ВОЗРАСТ;вид животного;Порядковый  №\r\n"
-                      "Сима;любит рыбу;4,2;5;Кошка;1\r\nКолючка;;0,5;3;Ёж;2\r\n")
+        << QByteArray(
+               "Кличка;Примечание;  вес,  КГ ;ВОЗРАСТ;вид животного;Порядковый  №\r\n"
+               "Сима;любит рыбу;4,2;5;Кошка;1\r\nКолючка;;0,5;3;Ёж;2\r\n")
         << ',' << two;
     QTest::newRow("a line break and quotes in a text, a blank row between")
-        << QByteArray("Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
-                      "1;\"Кошка\r\nдомашняя\";\"Сима \"\"Первая\"\"\";5;4,2\r\n;;;;\r\n"
-                      "7;Ёж;Колючка;3;0,5\r\n")
+        << QByteArray(
+               "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
+               "1;\"Кошка\r\nдомашняя\";\"Сима \"\"Первая\"\"\";5;4,2\r\n;;;;\r\n"
+               "7;Ёж;Колючка;3;0,5\r\n")
         << ','
         << QStringList{"1|Кошка домашняя|Сима \"Первая\"|5|4.2000000000000002",
                        "7|Ёж|Колючка|3|0.5"};
     QTest::newRow("numbers as a spreadsheet formats them")
-        << QByteArray("Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
-                      " 1 ;Слон;Вася;5,00;1\xC2\xA0" "234,5\r\n2;Кит;Кеша;+3;1 234 567,25\r\n")
-        << ','
-        << QStringList{"1|Слон|Вася|5|1234.5", "2|Кит|Кеша|3|1234567.25"};
+        << QByteArray(
+               "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
+               " 1 ;Слон;Вася;5,00;1\xC2\xA0"
+               "234,5\r\n2;Кит;Кеша;+3;1 234 567,25\r\n")
+        << ',' << QStringList{"1|Слон|Вася|5|1234.5", "2|Кит|Кеша|3|1234567.25"};
     QTest::newRow("a spreadsheet's apostrophe kept before a letter")
-        << QByteArray("Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
-                      "1;'Ёж;'-1;2;3\r\n")
+        << QByteArray(
+               "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
+               "1;'Ёж;'-1;2;3\r\n")
         << ',' << QStringList{"1|'Ёж|-1|2|3"};
   }
 
@@ -177,7 +146,7 @@ class ImportTest : public QObject {
     QFETCH(QStringList, records);
     const CsvImport import = Read(bytes, decimal, CsvSeparator(decimal, {}));
     QCOMPARE(import.refusal, QString());
-    QCOMPARE(RecordLines(import.records), records);
+    QCOMPARE(ImportedLines(import), records);
   }
 
   // Refused whole, naming what is wrong: no record comes of such a file.
@@ -195,12 +164,12 @@ class ImportTest : public QObject {
     QByteArray fifty_one = head;
     for (int i = 1; i <= 51; ++i) fifty_one += QByteArray::number(i) + ";Ёж;Ё;1;1\r\n";
     QTest::newRow("51 records") << fifty_one << QStringList{"51 запись", "не больше 50 записей"};
-    QTest::newRow("an age in words")
-        << head + "1;Кошка;Сима;5;4,2\r\n2;Ёж;Колючка;пять;0,5\r\n"
-        << QStringList{"строка 3, столбец «Возраст»: «пять»"};
+    QTest::newRow("an age in words") << head + "1;Кошка;Сима;5;4,2\r\n2;Ёж;Колючка;пять;0,5\r\n"
+                                     << QStringList{"строка 3, столбец «Возраст»: «пять»"};
     QTest::newRow("a weight with its unit, an empty number")
         << head + "1;Кошка;Сима;5;4,2 кг\r\n;Ёж;Колючка;3;0,5\r\n"
-        << QStringList{"строка 2, столбец «Вес, кг»: «4,2 кг»; строка 3, столбец «Порядковый №»: «»"};
+        << QStringList{
+               "строка 2, столбец «Вес, кг»: «4,2 кг»; строка 3, столбец «Порядковый №»: «»"};
     QTest::newRow("an age with a fraction, an age beyond 32 bits")
         << head + "1;Кошка;Сима;5,5;4\r\n2;Ёж;Колючка;2147483648;1\r\n"
         << QStringList{"строка 2, столбец «Возраст»: «5,5»",
@@ -225,7 +194,8 @@ class ImportTest : public QObject {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, told);
     const CsvImport import = Read(bytes);
-    for (const QString& part : told) QVERIFY2(import.refusal.contains(part), qPrintable(import.refusal));
+    for (const QString& part : told)
+      QVERIFY2(import.refusal.contains(part), qPrintable(import.refusal));
     QVERIFY2(import.refusal.endsWith(QStringLiteral("Записи не изменены.")),
              qPrintable(import.refusal));
     QVERIFY(import.records.empty());
@@ -239,8 +209,8 @@ class ImportTest : public QObject {
                              nickname.toUtf8() + ";5;4,2\r\n2;" + species.toUtf8() + ";Ёж;3;1\r\n";
     const CsvImport import = Read(bytes);
     QCOMPARE(import.refusal, QString());
-    QCOMPARE(import.cut, (QStringList{"строка 2, столбец «Кличка»",
-                                      "строка 3, столбец «Вид животного»"}));
+    QCOMPARE(import.cut,
+             (QStringList{"строка 2, столбец «Кличка»", "строка 3, столбец «Вид животного»"}));
     QCOMPARE(QString::fromStdString(text::Cp1251ToUtf8(import.records[0].Nickname)),
              nickname.left(49));
     QCOMPARE(QString::fromStdString(text::Cp1251ToUtf8(import.records[1].Species)),
@@ -282,7 +252,8 @@ class ImportTest : public QObject {
     }
     table.Current = 3;
     QByteArray bytes = "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n";
-    for (int i = 0; i < file_records; ++i) bytes += QByteArray::number(100 + i) + ";new;new;1;1\r\n";
+    for (int i = 0; i < file_records; ++i)
+      bytes += QByteArray::number(100 + i) + ";new;new;1;1\r\n";
     const CsvImport import = Read(bytes);
     QCOMPARE(import.refusal, QString());
     const ZooTable before = table;

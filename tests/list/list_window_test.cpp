@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "Unit2/Unit2.h"
+#include "answer_file_dialog.h"
 #include "card_driver.h"
 #include "datafile/datafile.h"
 #include "list/list_commands.h"
@@ -58,34 +59,6 @@ QStringList Column(int column) {
   for (int row = 0; row < model->rowCount(); ++row)
     texts << model->index(row, column).data().toString();
   return texts;
-}
-
-// Answers the next file dialog with `path`, as the user would type it.
-void AnswerFileDialog(QObject* context, const QString& path, int tries = 1000) {
-  QTimer::singleShot(10, context, [context, path, tries] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      if (tries > 0) AnswerFileDialog(context, path, tries - 1);
-      return;
-    }
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-}
-
-// Answers the next file dialog that opens a file with `path`, after
-// noting the file it proposed.
-void AnswerOpenDialog(QObject* context, const QString& path, QString* proposed, int tries = 1000) {
-  QTimer::singleShot(10, context, [context, path, proposed, tries] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      if (tries > 0) AnswerOpenDialog(context, path, proposed, tries - 1);
-      return;
-    }
-    *proposed = dialog->selectedFiles().value(0);
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
 }
 
 QStringList Nicknames(const ZooTable& table) {
@@ -355,7 +328,7 @@ class ListWindowTest : public QObject {
     if (from_list) OpenList();
 
     QString proposed;
-    AnswerOpenDialog(driver_.AnswerContext(), csv, &proposed);
+    AnswerFileDialog(driver_.AnswerContext(), csv, &proposed);
     QString title;
     QStringList buttons;
     QString default_button;
@@ -408,7 +381,7 @@ class ListWindowTest : public QObject {
                "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
                "1;Лев;Арчи;4;190,5\r\n2;Ёж;Ёжик;один;0,75\r\n");
     QString proposed;
-    AnswerOpenDialog(driver_.AnswerContext(), csv, &proposed);
+    AnswerFileDialog(driver_.AnswerContext(), csv, &proposed);
     driver_.Answer(QStringLiteral("OK"));
     Trigger("CsvImportItem");
     QCOMPARE(driver_.Icons(), QList{QMessageBox::Warning});

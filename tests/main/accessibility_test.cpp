@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "Unit2/Unit2.h"
+#include "answer_file_dialog.h"
 #include "card_driver.h"
 #include "case_name.h"
 #include "list/list_window.h"
@@ -62,10 +63,12 @@ QString SpokenName(QWidget* widget) {
   if (accessible == nullptr) return {};
   QString name = accessible->text(QAccessible::Name).trimmed();
   auto* group = qobject_cast<QGroupBox*>(widget->parentWidget());
-  if (group != nullptr && widget->accessibleName().isEmpty() && name == group->title()) name.clear();
+  if (group != nullptr && widget->accessibleName().isEmpty() && name == group->title())
+    name.clear();
   for (const auto& [label, relation] : accessible->relations(QAccessible::Label)) {
     if (!name.isEmpty()) break;
-    if (group == nullptr || label->object() != group) name = label->text(QAccessible::Name).trimmed();
+    if (group == nullptr || label->object() != group)
+      name = label->text(QAccessible::Name).trimmed();
   }
   return name;
 }
@@ -100,8 +103,9 @@ QList<QWidget*> ReadingOrder(QWidget* window) {
   }
   QList<QWidget*> order;
   for (QList<QWidget*>& line : lines) {
-    std::sort(line.begin(), line.end(),
-              [&](const QWidget* a, const QWidget* b) { return top_left(a).x() < top_left(b).x(); });
+    std::sort(line.begin(), line.end(), [&](const QWidget* a, const QWidget* b) {
+      return top_left(a).x() < top_left(b).x();
+    });
     order << line;
   }
   return order;
@@ -153,19 +157,6 @@ ListWindow* TheListWindow() {
   return nullptr;
 }
 
-// Answers the next file dialog with `path`.
-void AnswerFileDialog(QObject* context, const QString& path, int tries = 1000) {
-  QTimer::singleShot(10, context, [context, path, tries] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      if (tries > 0) AnswerFileDialog(context, path, tries - 1);
-      return;
-    }
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
-}
-
 }  // namespace
 
 class AccessibilityTest : public QObject {
@@ -189,7 +180,9 @@ class AccessibilityTest : public QObject {
     QVERIFY(driver_.Start());
   }
 
-  void cleanup() { driver_.Stop(); }
+  void cleanup() {
+    driver_.Stop();
+  }
 
   // Each window as the keeper meets it.
   void windowsAreNamedAndTabReadsThemInOrder_data() {
