@@ -32,6 +32,16 @@ inline ZooTable MakeTable(const std::vector<Animal>& animals) {
   return table;
 }
 
+// Texts a spreadsheet file must quote or guard: separators of both
+// settings, quotes, spaces at the ends, the signs a spreadsheet would run,
+// apostrophes of the keeper's own, empty texts.
+inline const std::vector<Animal> kHardTextAnimals = {
+    {1, "Кошка", "Сима", 5, 4.2},        {2, "Кот; рыжий, большой", "Мурзик \"Второй\"", 3, 1234.5},
+    {3, "  Удав  ", " Каа", 12, 190},    {4, "=HYPERLINK(\"http://x\";\"y\")", "=1+2", 0, 0.35},
+    {5, "+7 (999)", "-минус", -4, -0.5}, {6, "@SUM(A1:A2)", "'=уже с апострофом", 7, 1e-5},
+    {7, "'просто апостроф", "", 8, 0},   {8, "", "\"", 2147483647, 1.5},
+};
+
 // The list's heads, as the card names its fields.
 inline const QStringList kHeads = {"Порядковый №", "Вид животного", "Кличка", "Возраст", "Вес, кг"};
 

@@ -255,16 +255,7 @@ class ExportTest : public QObject {
 
   void csvReadsBackAsTheRegister() {
     QFETCH(char, decimal);
-    const ZooTable table = MakeTable({
-        {1, "Кошка", "Сима", 5, 4.2},
-        {2, "Кот; рыжий, большой", "Мурзик \"Второй\"", 3, 1234.5},
-        {3, "  Удав  ", " Каа", 12, 190},
-        {4, "=HYPERLINK(\"http://x\";\"y\")", "=1+2", 0, 0.35},
-        {5, "+7 (999)", "-минус", -4, -0.5},
-        {6, "@SUM(A1:A2)", "'=уже с апострофом", 7, 1e-5},
-        {7, "'просто апостроф", "", 8, 0},
-        {8, "", "\"", 2147483647, 1.5},
-    });
+    const ZooTable table = MakeTable(kHardTextAnimals);
     const QChar separator = CsvSeparator(decimal, {});
     const QByteArray bytes = ListCsv(RegisterOrderContents(table, decimal), separator);
     const QList<QStringList> records = ReadCsv(bytes, separator);

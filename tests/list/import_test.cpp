@@ -39,25 +39,21 @@ CsvImport Read(const QByteArray& bytes, char decimal = ',', QChar separator = QL
   return ReadListCsv(bytes, kHeads, separator, decimal, kFile);
 }
 
-// Texts that every part of the way gets wrong somewhere: separators of
-// both settings, quotes, spaces at the ends, the signs the export guards
-// against spreadsheets, apostrophes of the keeper's own, a tab, empty
-// texts, and weights of every form the card shows.
-const std::vector<Animal> kHardAnimals = {
-    {1, "Кошка", "Сима", 5, 4.2},
-    {2, "Кот; рыжий, большой", "Мурзик \"Второй\"", 3, 1234.5},
-    {3, "  Удав  ", " Каа", 12, 190},
-    {4, "=HYPERLINK(\"http://x\";\"y\")", "=1+2", 0, 0.35},
-    {5, "+7 (999)", "-минус", -4, -0.5},
-    {6, "@SUM(A1:A2)", "'=уже с апострофом", 7, 1e-5},
-    {7, "'просто апостроф", "", 8, 0},
-    {8, "", "\"", 2147483647, 1.5},
-    {9, "Ёж\tтабуляция", "д'Артаньян", -2147483647 - 1, 99.999},
-    {10, "Слон «Вася» — №1", "Ё", 1, 1.23456789012345e15},
-    {11, "Бесконечность", "inf", 1, std::numeric_limits<double>::infinity()},
-    {12, "Минус бесконечность", "", 1, -std::numeric_limits<double>::infinity()},
-    {13, "Тигр", "Тот, кто \"в\" кавычках; и с запятой", 100, 123456.125},
-};
+// The texts the export quotes and guards, and more: a tab, the signs of
+// Windows-1251 beyond the letters, both separators in one text, and weights
+// of every form the card shows.
+std::vector<Animal> HardAnimals() {
+  std::vector<Animal> animals = kHardTextAnimals;
+  animals.insert(animals.end(),
+                 {
+                     {9, "Ёж\tтабуляция", "д'Артаньян", -2147483647 - 1, 99.999},
+                     {10, "Слон «Вася» — №1", "Ё", 1, 1.23456789012345e15},
+                     {11, "Бесконечность", "inf", 1, std::numeric_limits<double>::infinity()},
+                     {12, "Минус бесконечность", "", 1, -std::numeric_limits<double>::infinity()},
+                     {13, "Тигр", "Тот, кто \"в\" кавычках; и с запятой", 100, 123456.125},
+                 });
+  return animals;
+}
 
 }  // namespace
 
@@ -79,7 +75,7 @@ class ImportTest : public QObject {
   void exportReadsBackExactly() {
     QFETCH(char, decimal);
     QFETCH(QString, system_separator);
-    const ZooTable table = MakeTable(kHardAnimals);
+    const ZooTable table = MakeTable(HardAnimals());
     const QChar separator = CsvSeparator(decimal, system_separator);
     const QByteArray bytes =
         ListCsv(MakeListContents(table, SortedOrder(table, {}, RussianCollator()), kHeads, decimal),
