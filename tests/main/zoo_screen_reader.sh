@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The real program read through the accessibility bus (AT-SPI), as a screen
 # reader reads it, on the X display it is given: in the card window (viewing
-# and adding), the search window, the list window and the questions (delete,
-# import), every control a screen reader reaches has a name or a label that
-# names it, and Tab goes round the controls in reading order and comes back
-# where it started. Run on a session bus of its own (dbus-run-session), on
+# and adding), the search window, the list window, the questions (delete,
+# import) and the import's file dialog, every control a screen reader
+# reaches has a name or a label that names it, and in all but the list
+# window and the file dialog Tab goes round the controls in reading order
+# and comes back where it started. Run on a session bus of its own (dbus-run-session), on
 # which it starts the accessibility bus.
 set -euo pipefail
 
@@ -124,6 +125,7 @@ printf '%s\r\n' "Порядковый №;Вид животного;Кличка
   >"Список животных.csv"
 zoo_menu 20 -1
 dialog=$(zoo_find_window "Импорт списка из CSV" 30) || fail "no file dialog for the import"
+named "Импорт списка из CSV"
 zoo_answer "$dialog" Return "the file dialog"
 question=$(zoo_find_window "Импорт записей" 30) || fail "the import asked no question"
 named "Импорт записей"
@@ -133,4 +135,4 @@ zoo_answer "$question" Escape "the import question"
 
 zoo_end || fail "the program did not end cleanly after F12"
 echo "PASS: every control named, Tab round in reading order, in the card, search and list" \
-  "windows and the delete and import questions"
+  "windows, the delete and import questions and the import's file dialog"
