@@ -35,6 +35,9 @@ TForm2::TForm2(const ZooTable& table, QWidget* parent)
   // A column is chosen only by picking an item: no completer of Qt's own, and
   // typed text is never added to the list.
   ui->ComboBox1->setCompleter(nullptr);
+  // The chooser's text line is a control of its own to a screen reader,
+  // one that no label names: it gets the label's words.
+  ui->ComboBox1->lineEdit()->setAccessibleName(ui->Label2->text());
 
   connect(ui->Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
   connect(ui->Button2, &QPushButton::clicked, this, &TForm2::Button2Click);

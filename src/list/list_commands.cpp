@@ -5,9 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTranslator>
+#include <cerrno>
 
 #include "datafile/datafile.h"
 #include "list/list_export.h"
@@ -106,4 +109,62 @@ QString WriteListCsv(const QString& path, const ListContents& contents, QChar se
 
 QChar KeepersCsvSeparator() {
   return CsvSeparator(platform::DecimalSeparator(), platform::ListSeparator());
+}
+
+QString AskForCsvToImport(QWidget* parent) {
+  const QtRussianTexts russian;
+  return QFileDialog::getOpenFileName(
+      parent, QStringLiteral("Импорт списка из CSV"),
+      QDir::current().filePath(QStringLiteral("Список животных.csv")),
+      QStringLiteral("CSV (*.csv);;Все файлы (*)"));
+}
+
+namespace {
+
+// Why the file cannot be read, in the words a failed load of the register
+// uses; 0 when it can be.
+int UnreadableReason(const QFileInfo& file) {
+  if (!file.exists()) return ENOENT;
+  if (file.isDir()) return EISDIR;
+  if (!file.isFile()) return EINVAL;
+  if (!file.isReadable()) return EACCES;
+  if (file.size() > kCsvReadLimit) return EFBIG;
+  return 0;
+}
+
+}  // namespace
+
+CsvImport ReadListCsvFile(const QString& path, const QStringList& heads) {
+  const QFileInfo info(path);
+  const QString name = QDir::toNativeSeparators(info.fileName());
+  int reason = UnreadableReason(info);
+  QFile file(path);
+  QByteArray bytes;
+  if (reason == 0) {
+    if (file.open(QIODevice::ReadOnly)) bytes = file.read(kCsvReadLimit + 1);
+    if (!file.isOpen() || file.error() != QFileDevice::NoError) reason = EIO;
+  }
+  if (reason != 0) {
+    CsvImport refused;
+    refused.refusal = QStringLiteral("Ошибка открытия файла \"%1\": %2. Записи не изменены.")
+                          .arg(name, QString::fromStdString(FailureReason(reason)));
+    return refused;
+  }
+  return ReadListCsv(bytes, heads, KeepersCsvSeparator(), platform::DecimalSeparator(), name);
+}
+
+ImportAnswer AskToImport(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Импорт записей"), question,
+                  QMessageBox::NoButton, parent);
+  QPushButton* replace = box.addButton(QStringLiteral("Заменить"), QMessageBox::AcceptRole);
+  QPushButton* append = box.addButton(QStringLiteral("Добавить в конец"), QMessageBox::AcceptRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+  // Enter by habit changes nothing.
+  box.setDefaultButton(cancel);
+  box.setEscapeButton(cancel);
+  platform::CentreOnScreen(&box);
+  box.exec();
+  if (box.clickedButton() == replace) return ImportAnswer::kReplace;
+  if (box.clickedButton() == append) return ImportAnswer::kAppend;
+  return ImportAnswer::kCancel;
 }

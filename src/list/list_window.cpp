@@ -91,6 +91,7 @@ ListWindow::ListWindow(const ZooTable& table, QStringList heads, QWidget* parent
   connect(ui->PrintItem, &QAction::triggered, this, [this] { PrintList(this, Contents()); });
   connect(ui->PdfItem, &QAction::triggered, this, [this] { SaveListPdf(this, Contents()); });
   connect(ui->CsvItem, &QAction::triggered, this, [this] { ExportListCsv(this, Contents()); });
+  connect(ui->ImportItem, &QAction::triggered, this, &ListWindow::ImportAsked);
   connect(ui->CloseItem, &QAction::triggered, this, &QWidget::close);
 
   ui->ListTable->setFocus(Qt::OtherFocusReason);

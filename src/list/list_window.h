@@ -44,6 +44,8 @@ class ListWindow : public QMainWindow {
  signals:
   // The user chose the record at this register index (Enter, double-click).
   void RecordChosen(int index);
+  // The user asked to import a CSV file: the register's owner does it.
+  void ImportAsked();
 
  private:
   void Choose(const QModelIndex& index);

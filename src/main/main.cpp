@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
@@ -20,6 +21,7 @@
 #include "Unit2/Unit2.h"
 #include "datafile/datafile.h"
 #include "list/list_commands.h"
+#include "list/list_import.h"
 #include "list/list_rows.h"
 #include "list/list_window.h"
 #include "main/file_changed_question.h"
@@ -115,6 +117,7 @@ std::vector<Command> CardCommands() {
        Qt::WindowShortcut},
       {nullptr, nullptr, &Form::PdfListItem, &TForm1::SavePdfClick},
       {nullptr, nullptr, &Form::CsvListItem, &TForm1::ExportCsvClick},
+      {nullptr, nullptr, &Form::CsvImportItem, &TForm1::ImportCsvClick},
   };
 }
 
@@ -576,6 +579,7 @@ void TForm1::ShowListWindow() {
     list_window_ = new ListWindow(Table, ColumnHeads());
     connect(this, &TForm1::RegisterChanged, list_window_, &ListWindow::Refresh);
     connect(list_window_, &ListWindow::RecordChosen, this, &TForm1::ShowChosenRecord);
+    connect(list_window_, &ListWindow::ImportAsked, this, [this] { ImportCsv(list_window_); });
   }
   // Weights follow the separator of the moment, as the card's do.
   list_window_->Refresh();
@@ -607,6 +611,37 @@ void TForm1::SavePdfClick() {
 
 void TForm1::ExportCsvClick() {
   ExportListCsv(this, CurrentListContents());
+}
+
+void TForm1::ImportCsvClick() {
+  ImportCsv(this);
+}
+
+void TForm1::ImportCsv(QWidget* window) {
+  const QString path = AskForCsvToImport(window);
+  if (path.isEmpty()) return;
+  const QString name = QDir::toNativeSeparators(QFileInfo(path).fileName());
+  const CsvImport import = ReadListCsvFile(path, ColumnHeads());
+  if (!import.refusal.isEmpty()) {
+    platform::ShowWarning(window, import.refusal);
+    return;
+  }
+  const ImportAnswer answer = AskToImport(window, ImportQuestionText(import, name));
+  if (answer == ImportAnswer::kCancel) return;
+  ZooTable imported = Table;
+  if (!ApplyImport(imported, import, answer == ImportAnswer::kAppend)) {
+    platform::ShowWarning(window, TooManyToAppendMessage(Table, import));
+    return;
+  }
+  // As a load does: the register is replaced or grown, and whatever the
+  // card is doing (adding, editing) stays.
+  const ZooTable before = Table;
+  PutRegister(imported, imported.Current);
+  SetStatus(kViewingStatus);
+  StepDone(StepKind::kImport, before, imported.Current);
+  if (const QString notice = ImportNotice(import, name); !notice.isEmpty()) {
+    platform::ShowWarning(window, notice);
+  }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -82,6 +82,9 @@ class TForm1 : public QMainWindow {
   void PrintListClick();
   void SavePdfClick();
   void ExportCsvClick();
+  // Brings the records of a CSV file into the register, after a question:
+  // in place of its records or after them, one step to undo.
+  void ImportCsvClick();
 
   // Puts the record at Current on the card.
   void ShowRecord();
@@ -145,6 +148,9 @@ class TForm1 : public QMainWindow {
   // The card's field names, the list's column heads.
   QStringList ColumnHeads() const;
   ListContents CurrentListContents() const;
+  // The import, asked for from `window` (the card or the list window),
+  // whose dialogs it shows.
+  void ImportCsv(QWidget* window);
 
   // A permanent label, not QStatusBar::showMessage, so that hovering a menu
   // item does not wipe the text.

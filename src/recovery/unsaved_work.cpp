@@ -23,6 +23,8 @@ QString StepText(StepKind kind) {
       return QStringLiteral("восстановление записей");
     case StepKind::kMerge:
       return QStringLiteral("объединение с файлом");
+    case StepKind::kImport:
+      return QStringLiteral("импорт из CSV");
   }
   return {};
 }

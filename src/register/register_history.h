@@ -10,14 +10,15 @@
 #include "register/zoo_table.h"
 
 // What a step did, for the status line after it is undone or redone.
-enum class StepKind { kAppend, kChange, kDelete, kLoad, kRecovery, kMerge };
+enum class StepKind { kAppend, kChange, kDelete, kLoad, kRecovery, kMerge, kImport };
 
 struct RegisterStep {
   StepKind kind;
   ZooTable before;
   ZooTable after;
   // The slot of the record the step touched: the one stored or deleted,
-  // 0 after a load or a recovery, the one shown after a merge. The card shows it after an undo or
+  // 0 after a load or a recovery, the one shown after a merge, the first
+  // record brought in by an import. The card shows it after an undo or
   // redo.
   int touched;
 };

@@ -8,35 +8,13 @@
 #include <cmath>
 #include <limits>
 
+#include "animals.h"
 #include "list/list_commands.h"
 #include "list/list_export.h"
 #include "list/list_rows.h"
 #include "platform/platform.h"
 
 namespace {
-
-struct Animal {
-  int number;
-  const char* species;  // UTF-8
-  const char* nickname;
-  int age;
-  double weight;
-};
-
-ZooTable MakeTable(const std::vector<Animal>& animals) {
-  ZooTable table;
-  for (const Animal& animal : animals) {
-    ZooRecord& slot = table.Slots[table.Count++];
-    slot.Number = animal.number;
-    CopyField(slot.Species, platform::ToCp1251(QString::fromUtf8(animal.species)).c_str());
-    CopyField(slot.Nickname, platform::ToCp1251(QString::fromUtf8(animal.nickname)).c_str());
-    slot.Age = animal.age;
-    slot.Weight = animal.weight;
-  }
-  return table;
-}
-
-const QStringList kHeads = {"Порядковый №", "Вид животного", "Кличка", "Возраст", "Вес, кг"};
 
 // Species that code-point order gets wrong in every way: "Ё" before "А",
 // capitals before all small letters, "ё" after "я".
@@ -113,20 +91,6 @@ ZooTable TableFromCsv(const QList<QStringList>& records, char decimal) {
     slot.Weight = weight.toDouble();
   }
   return table;
-}
-
-QString RecordLine(const ZooRecord& record) {
-  return QStringLiteral("%1|%2|%3|%4|%5")
-      .arg(record.Number)
-      .arg(platform::FromCp1251(record.Species), platform::FromCp1251(record.Nickname))
-      .arg(record.Age)
-      .arg(record.Weight, 0, 'g', 17);
-}
-
-QStringList RecordLines(const ZooTable& table) {
-  QStringList lines;
-  for (int i = 0; i < table.Count; ++i) lines << RecordLine(table.Slots[i]);
-  return lines;
 }
 
 ListContents RegisterOrderContents(const ZooTable& table, char decimal) {
@@ -308,16 +272,7 @@ class ExportTest : public QObject {
 
   void csvReadsBackAsTheRegister() {
     QFETCH(char, decimal);
-    const ZooTable table = MakeTable({
-        {1, "Кошка", "Сима", 5, 4.2},
-        {2, "Кот; рыжий, большой", "Мурзик \"Второй\"", 3, 1234.5},
-        {3, "  Удав  ", " Каа", 12, 190},
-        {4, "=HYPERLINK(\"http://x\";\"y\")", "=1+2", 0, 0.35},
-        {5, "+7 (999)", "-минус", -4, -0.5},
-        {6, "@SUM(A1:A2)", "'=уже с апострофом", 7, 1e-5},
-        {7, "'просто апостроф", "", 8, 0},
-        {8, "", "\"", 2147483647, 1.5},
-    });
+    const ZooTable table = MakeTable(kHardTextAnimals);
     const QChar separator = CsvSeparator(decimal, {});
     const QByteArray bytes = ListCsv(RegisterOrderContents(table, decimal), separator);
     const QList<QStringList> records = ReadCsv(bytes, separator);

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,12 +21,15 @@
 #include <memory>
 
 #include "Unit2/Unit2.h"
+#include "answer_file_dialog.h"
 #include "card_driver.h"
 #include "datafile/datafile.h"
 #include "list/list_commands.h"
 #include "list/list_export.h"
 #include "main/main.h"
 #include "platform/platform.h"
+#include "recovery/recovery_copy.h"
+#include "working_folder.h"
 
 namespace {
 
@@ -57,17 +61,27 @@ QStringList Column(int column) {
   return texts;
 }
 
-// Answers the next file dialog with `path`, as the user would type it.
-void AnswerFileDialog(QObject* context, const QString& path, int tries = 1000) {
-  QTimer::singleShot(10, context, [context, path, tries] {
-    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (dialog == nullptr) {
-      if (tries > 0) AnswerFileDialog(context, path, tries - 1);
-      return;
-    }
-    dialog->selectFile(path);
-    QMetaObject::invokeMethod(dialog, "accept");
-  });
+QStringList Nicknames(const ZooTable& table) {
+  QStringList nicknames;
+  for (int i = 0; i < table.Count; ++i) nicknames << platform::FromCp1251(table.Slots[i].Nickname);
+  return nicknames;
+}
+
+const QStringList kBuiltInNicknames = {"Сима",   "Бим",      "Петя",  "Ванька",
+                                       "Ольчик", "Пятнашка", "Гризля"};
+
+// One of the recovery copies holds `bytes`.
+bool CopyHolds(const QByteArray& bytes) {
+  const QDir store(recovery::DefaultStoreFolder());
+  for (const QString& name : store.entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+    QFile file(store.filePath(name));
+    if (file.open(QIODevice::ReadOnly) && file.readAll() == bytes) return true;
+  }
+  return false;
+}
+
+QByteArray Register() {
+  return QByteArray::fromStdString(FormatDataFile(Form1->Table));
 }
 
 }  // namespace
@@ -92,6 +106,13 @@ class ListWindowTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    // The recovery copies go to Qt's test folder, never the user's own,
+    // and none of an earlier run is taken for one of this run.
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(recovery::DefaultStoreFolder()).removeRecursively();
+  }
+
   void init() {
     QLocale::setDefault(QLocale::c());
     QVERIFY(driver_.Start());
@@ -271,6 +292,104 @@ class ListWindowTest : public QObject {
     };
     QCOMPARE(numbers(closed), kRegisterOrder);
     QCOMPARE(numbers(open), kByNickname);
+  }
+
+  // The import from the card's "Файл" menu and from the list window's: the
+  // file dialog proposes the list's file in the working folder, the
+  // question asks with «Отмена» the default, and the register is replaced,
+  // grown or left alone; one Ctrl+Z takes it back; the recovery copy
+  // follows, and dannie.txt stays as it was.
+  void importAsksThenReplacesOrAppends_data() {
+    QTest::addColumn<bool>("from_list");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("nicknames");
+    QTest::addColumn<QString>("shown");  // the nickname on the card afterwards
+    const QStringList file = {"Арчи", "Ёжик \"Колючий\""};
+    QTest::newRow("card, replace") << false << "Заменить" << file << file[0];
+    QTest::newRow("list window, append")
+        << true << "Добавить в конец" << kBuiltInNicknames + file << file[0];
+    QTest::newRow("card, cancel") << false << "Отмена" << kBuiltInNicknames << "Сима";
+    QTest::newRow("list window, Esc") << true << "" << kBuiltInNicknames << "Сима";
+    QTest::newRow("card, Enter") << false << "<Enter>" << kBuiltInNicknames << "Сима";
+  }
+
+  void importAsksThenReplacesOrAppends() {
+    QFETCH(bool, from_list);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, nicknames);
+    QFETCH(QString, shown);
+    const WorkingFolder folder;
+    const QByteArray saved = "1\r\n1\r\nКот\r\nБарсик\r\n2\r\n3.000000\r\n";
+    folder.Put(QStringLiteral("dannie.txt"), saved);
+    const QString csv = folder.FilePath(QStringLiteral("мой список.csv"));
+    folder.Put(QStringLiteral("мой список.csv"),
+               "\xEF\xBB\xBFПорядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
+               "1;Лев;Арчи;4;190,5\r\n2;Ёж;\"Ёжик \"\"Колючий\"\"\";1;0,75\r\n");
+    if (from_list) OpenList();
+
+    QString proposed;
+    AnswerFileDialog(driver_.AnswerContext(), csv, &proposed);
+    QString title;
+    QStringList buttons;
+    QString default_button;
+    QString escape_button;
+    driver_.Answer(answer, [&](QMessageBox* box) {
+      title = box->windowTitle();
+      for (QAbstractButton* button : box->buttons()) buttons << button->text();
+      default_button = box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
+      escape_button = box->escapeButton() != nullptr ? box->escapeButton()->text() : QString();
+    });
+    if (from_list) {
+      TheListWindow()->findChild<QAction*>(QStringLiteral("ImportItem"))->trigger();
+    } else {
+      Trigger("CsvImportItem");
+    }
+
+    QCOMPARE(proposed, QDir(folder.Path()).filePath(QStringLiteral("Список животных.csv")));
+    QCOMPARE(title, QStringLiteral("Импорт записей"));
+    QCOMPARE(buttons, (QStringList{"Заменить", "Добавить в конец", "Отмена"}));
+    QCOMPARE(default_button, QStringLiteral("Отмена"));
+    QCOMPARE(escape_button, QStringLiteral("Отмена"));
+    QVERIFY2(driver_.Questions().value(0).contains(QStringLiteral("2 записи")),
+             qPrintable(driver_.Questions().value(0)));
+    QCOMPARE(Nicknames(Form1->Table), nicknames);
+    QCOMPARE(Box("Edit3")->text(), shown);
+    QCOMPARE(Box("Edit4")->text(), QString::number(nicknames.size()));
+    if (from_list) QCOMPARE(Column(kNicknameColumn), nicknames);
+    QFile data_file(folder.FilePath(QStringLiteral("dannie.txt")));
+    QVERIFY(data_file.open(QIODevice::ReadOnly));
+    QCOMPARE(data_file.readAll(), saved);
+    if (nicknames == kBuiltInNicknames) return;
+
+    QCOMPARE(Form1->Table.Slots[Form1->Table.Count - 1].Weight, 0.75);
+    QVERIFY(CopyHolds(Register()));
+    const QByteArray imported = Register();
+    Keys("Ctrl+Z");
+    QCOMPARE(Nicknames(Form1->Table), kBuiltInNicknames);
+    QCOMPARE(Form1->StatusText(), QStringLiteral("Отменено: импорт из CSV"));
+    QVERIFY(!CopyHolds(imported));
+    Keys("Ctrl+Y");
+    QCOMPARE(Nicknames(Form1->Table), nicknames);
+  }
+
+  // A file that cannot be imported whole is refused with the reason, and
+  // nothing changes: no question, no step to undo.
+  void refusedImportChangesNothing() {
+    const WorkingFolder folder;
+    const QString csv = folder.FilePath(QStringLiteral("Список животных.csv"));
+    folder.Put(QStringLiteral("Список животных.csv"),
+               "Порядковый №;Вид животного;Кличка;Возраст;Вес, кг\r\n"
+               "1;Лев;Арчи;4;190,5\r\n2;Ёж;Ёжик;один;0,75\r\n");
+    QString proposed;
+    AnswerFileDialog(driver_.AnswerContext(), csv, &proposed);
+    driver_.Answer(QStringLiteral("OK"));
+    Trigger("CsvImportItem");
+    QCOMPARE(driver_.Icons(), QList{QMessageBox::Warning});
+    QVERIFY2(driver_.Questions().value(0).contains(
+                 QStringLiteral("строка 3, столбец «Возраст»: «один»")),
+             qPrintable(driver_.Questions().value(0)));
+    QCOMPARE(Nicknames(Form1->Table), kBuiltInNicknames);
+    QVERIFY(!Item("NUndo")->isEnabled());
   }
 };
 

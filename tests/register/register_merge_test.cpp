@@ -44,8 +44,11 @@ std::string Words(const ZooTable& table) {
   for (int i = 0; i < table.Count; ++i) {
     const ZooRecord& r = table.Slots[i];
     if (!words.empty()) words += ' ';
-    words += std::string(r.Nickname) + (r.Age != 1 ? "=" + std::to_string(r.Age) : "") + "#" +
-             std::to_string(r.Number);
+    // Appended piece by piece: MinGW's GCC 12 warns, wrongly, of an
+    // overlapping copy in the one long sum of strings.
+    words += r.Nickname;
+    if (r.Age != 1) words.append("=").append(std::to_string(r.Age));
+    words.append("#").append(std::to_string(r.Number));
   }
   return words;
 }
