@@ -13,6 +13,7 @@
 #include "datafile/file_system.h"
 #include "datafile/record_format.h"
 #include "text/character_names.h"
+#include "text/numerals.h"
 
 namespace {
 
@@ -30,14 +31,7 @@ std::string OpenErrorText() {
   return "Ошибка открытия файла " + QuotedFileName();
 }
 
-// The three forms a Russian noun (or verb) takes after a numeral: 1, 21,
-// 101 байт; 2, 3, 4, 22 байта; 0, 5 to 20, 111 to 114 байтов.
-const char* AfterNumeral(std::size_t n, const char* one, const char* few, const char* many) {
-  if (n % 100 >= 11 && n % 100 <= 14) return many;
-  if (n % 10 == 1) return one;
-  if (n % 10 >= 2 && n % 10 <= 4) return few;
-  return many;
-}
+using text::AfterNumeral;
 
 // Lines for a message: "5", "5, 11", "5, 11, 17, 23, 29 и ещё 2".
 std::string LineList(const std::vector<std::int32_t>& lines) {

@@ -14,6 +14,7 @@
 #include "register/conversions.h"
 #include "text/character_names.h"
 #include "text/cp1251.h"
+#include "text/numerals.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ const QString kNothingChanged = QStringLiteral(" Записи не измене�
 
 // "1 запись", "2 записи", "5 записей".
 QString Records(qsizetype n) {
-  const qsizetype last_two = n % 100;
-  const qsizetype last = n % 10;
-  const char* word = last_two >= 11 && last_two <= 14 ? "записей"
-                     : last == 1                      ? "запись"
-                     : last >= 2 && last <= 4         ? "записи"
-                                                      : "записей";
+  const char* word = text::AfterNumeral(static_cast<std::size_t>(n), "запись", "записи", "записей");
   return QStringLiteral("%1 %2").arg(n).arg(QString::fromUtf8(word));
 }
 
